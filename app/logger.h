@@ -1,0 +1,38 @@
+#pragma once
+// Process-wide logging. Every source file takes its named logger with get_logger(); all loggers
+// write into one shared sink, so the single switch in setup_logging() governs them all. Loggers
+// obtained before setup_logging() work afterwards. Pass finished strings only (never a format
+// string built from data): logger->info(std::string(...)).
+#include <spdlog/logger.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+// ANSI sequences of the coloured console tag.
+struct LogColors {
+    static constexpr const char* RESET = "\x1b[0m";
+    static constexpr const char* BOLD = "\x1b[1m";
+    static constexpr const char* DEBUG = "\x1b[36m";
+    static constexpr const char* INFO = "\x1b[32m";
+    static constexpr const char* WARNING = "\x1b[33m";
+    static constexpr const char* ERROR = "\x1b[31m";
+    static constexpr const char* CRITICAL = "\x1b[35m";
+};
+
+inline constexpr std::uintmax_t LOG_FILE_MAX_BYTES = 10485760;
+inline constexpr int LOG_FILE_BACKUP_COUNT = 5;
+
+// Returns the logger of that name; the first request creates it, later ones return the same.
+std::shared_ptr<spdlog::logger> get_logger(const std::string& name);
+
+// Off (nothing written anywhere) unless enable_debug; then a rotating file under the data
+// folder's "logs" and coloured lines on standard output. max_bytes exists for tests.
+void setup_logging(bool enable_debug = false, std::uintmax_t max_bytes = LOG_FILE_MAX_BYTES);
+
+// Flushes every output of the logging set-up (used on the way out of the process).
+void flush_logging();
+
+// The log file's full path once setup_logging(true) has run; empty otherwise.
+std::filesystem::path current_log_file();

@@ -1,0 +1,10 @@
+#pragma once
+// The one way the process ends once any thread runs: quiesce the keyboard (so no synthetic key is
+// left held), flush the logs and standard streams, then end at once without static destructors.
+#include <functional>
+
+// Called by terminate_process before the logs are flushed; the engine installs the keyboard
+// quiesce here. Set once, at start-up.
+void set_exit_quiesce(std::function<void()> quiesce);
+
+[[noreturn]] void terminate_process(int code);

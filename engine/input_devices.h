@@ -1,0 +1,57 @@
+#pragma once
+// The synthetic input devices the workers drive. Each platform folder implements them; tests use
+// recording fakes (tests/fakes).
+#include <memory>
+#include <string>
+#include <variant>
+
+namespace engine {
+
+struct Point {
+    int x = 0;
+    int y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+enum class MouseButton { Left, Right };
+
+class PointerDevice {
+public:
+    virtual ~PointerDevice() = default;
+    virtual Point position() = 0;
+    // The primary screen's size in physical pixels.
+    virtual Point screen_size() = 0;
+    // Places the pointer; each fraction is dropped toward zero. Never sends a non-finite value.
+    virtual void move_to(double x, double y) = 0;
+    // Button down, then button up, at the pointer.
+    virtual void click(MouseButton button) = 0;
+};
+
+enum class NamedKey { Backspace, Tab, Ctrl, Alt, Command };
+const char* key_name(NamedKey key);
+
+// A key to press: a named key or a character (a Unicode code point).
+using Key = std::variant<NamedKey, char32_t>;
+
+class KeyboardDevice {
+public:
+    virtual ~KeyboardDevice() = default;
+    virtual void press(const Key& key) = 0;
+    virtual void release(const Key& key) = 0;
+};
+
+class WheelDevice {
+public:
+    virtual ~WheelDevice() = default;
+    // Whole wheel steps: positive scrolls up, negative down (the way of every system but Windows).
+    virtual void scroll_steps(int steps) = 0;
+    // One wheel event with a signed delta of any size, 120 being one notch (the Windows way).
+    virtual void send_wheel_delta(int delta) = 0;
+};
+
+// The real devices of this build's platform (never freed by the program).
+std::unique_ptr<PointerDevice> make_pointer_device();
+std::unique_ptr<KeyboardDevice> make_keyboard_device();
+std::unique_ptr<WheelDevice> make_wheel_device();
+
+}  // namespace engine

@@ -1,0 +1,37 @@
+#pragma once
+// The one keyboard controller shared by the typing, tab and application workers. Each worker
+// holds the group lock for every group of its key events (a character's press and release, a
+// chord from first press to last release), so no worker's key falls inside another's group.
+#include <chrono>
+#include <mutex>
+
+#include "engine/input_devices.h"
+
+namespace engine {
+
+class KeyboardController {
+public:
+    explicit KeyboardController(KeyboardDevice& device) : device_(device) {}
+
+    // Holds the group lock for the lifetime of the returned object.
+    std::unique_lock<std::timed_mutex> group() { return std::unique_lock<std::timed_mutex>(lock_); }
+
+    // Single events; call them while holding group().
+    void press(const Key& key) { device_.press(key); }
+    void release(const Key& key) { device_.release(key); }
+    // Press and release, inside the caller's group.
+    void tap(const Key& key) {
+        device_.press(key);
+        device_.release(key);
+    }
+
+    // Takes the group lock with a bound and keeps it for good, so the process can end between
+    // groups. Returns whether the lock was taken.
+    bool quiesce(std::chrono::milliseconds bound) { return lock_.try_lock_for(bound); }
+
+private:
+    KeyboardDevice& device_;
+    std::timed_mutex lock_;
+};
+
+}  // namespace engine

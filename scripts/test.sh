@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what the build needs, builds, and runs every test: the Linux build (unit, window,
+# X11 and end-to-end tests inside a private X session) and the Windows build under wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+bash scripts/deps.sh
+
+# The Windows lane builds in the background while the Linux build runs.
+bash scripts/build-windows.sh >build-win.log 2>&1 &
+win_build=$!
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+
+status=0
+echo "== Linux tests"
+scripts/x11-session.sh ctest --test-dir build --output-on-failure --timeout 120 -j "$jobs" || status=1
+
+echo "== Windows tests (mingw-w64 build under wine)"
+if wait "$win_build"; then
+  scripts/x11-session.sh --no-wm bash scripts/test-windows.sh || status=1
+else
+  cat build-win.log
+  echo "Windows build failed" >&2
+  status=1
+fi
+
+if [ $status -eq 0 ]; then echo "All test suites passed"; else echo "Some tests failed" >&2; fi
+exit $status
