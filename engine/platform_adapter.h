@@ -1,11 +1,9 @@
 #pragma once
 // The process-wide factory of the platform layer: decides from the system name which variant
-// serves and hands out one object of each interface for the whole run (never freed).
+// serves and hands out one application switcher for the whole run (never freed).
 #include <string>
 
 #include "engine/app_switcher.h"
-
-class OnboardingProvider;
 
 class PlatformAdapter {
 public:
@@ -16,7 +14,6 @@ public:
     static std::string get_platform_name();
     // Built on first use (a failed build is not kept), the same object afterwards.
     static AppSwitcher* get_app_switcher();
-    static OnboardingProvider* get_onboarding_provider();
 
     // The decisions themselves, for a given system name.
     static bool is_windows(const std::string& system);
