@@ -1,0 +1,246 @@
+// The operating-system services the core needs, on the Windows API.
+#include "platform/system.h"
+
+#include <windows.h>
+#include <shlobj.h>
+#include <knownfolders.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+namespace platform {
+namespace {
+
+[[noreturn]] void throw_last_error(DWORD code, const std::string& what) {
+    throw std::system_error(static_cast<int>(code), std::system_category(), what);
+}
+
+// UTF-8 to UTF-16; nullopt when the text is not valid UTF-8.
+std::optional<std::wstring> widen(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                      static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0) return std::nullopt;
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                        wide.data(), n);
+    return wide;
+}
+
+// The true version of the running system: GetVersionEx reports an older one to programs
+// without a compatibility manifest.
+std::optional<RTL_OSVERSIONINFOW> real_version() {
+    using RtlGetVersionFn = LONG(WINAPI*)(PRTL_OSVERSIONINFOW);
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll) return std::nullopt;
+    auto fn = reinterpret_cast<RtlGetVersionFn>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
+    if (!fn) return std::nullopt;
+    RTL_OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof(info);
+    if (fn(&info) != 0) return std::nullopt;
+    return info;
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE h) : h_(h) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() {
+        if (valid()) CloseHandle(h_);
+    }
+    bool valid() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return h_; }
+    // Closes now and reports whether closing succeeded.
+    bool close() {
+        const bool ok = !valid() || CloseHandle(h_);
+        h_ = nullptr;
+        return ok;
+    }
+
+private:
+    HANDLE h_;
+};
+
+}  // namespace
+
+std::string system_name() { return "Windows"; }
+
+// The release as the system names itself: "10", "11", "8.1", "7"...
+std::string system_release() {
+    const auto v = real_version();
+    if (!v) return "";
+    const DWORD major = v->dwMajorVersion, minor = v->dwMinorVersion;
+    if (major == 10 && minor == 0) return v->dwBuildNumber >= 22000 ? "11" : "10";
+    if (major == 6) {
+        switch (minor) {
+            case 0: return "Vista";
+            case 1: return "7";
+            case 2: return "8";
+            case 3: return "8.1";
+            default: break;
+        }
+    }
+    return std::to_string(major) + "." + std::to_string(minor);
+}
+
+std::optional<std::filesystem::path> local_app_data_folder() {
+    PWSTR raw = nullptr;
+    const HRESULT hr = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &raw);
+    std::optional<std::filesystem::path> folder;
+    if (SUCCEEDED(hr) && raw) folder = std::filesystem::path(std::wstring(raw));
+    CoTaskMemFree(raw);
+    return folder;
+}
+
+std::optional<std::uint32_t> read_current_user_dword(const std::string& subkey, const std::string& value) {
+    const auto wide_subkey = widen(subkey);
+    const auto wide_value = widen(value);
+    if (!wide_subkey || !wide_value) return std::nullopt;
+
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, wide_subkey->c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    DWORD type = 0;
+    unsigned char data[8] = {};
+    DWORD size = sizeof(data);
+    const LSTATUS status = RegQueryValueExW(key, wide_value->c_str(), nullptr, &type, data, &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) return std::nullopt;
+
+    if (type == REG_DWORD && size == 4) {
+        DWORD v;
+        std::memcpy(&v, data, 4);
+        return v;
+    }
+    if (type == REG_QWORD && size == 8) {
+        ULONGLONG v;
+        std::memcpy(&v, data, 8);
+        if (v <= std::numeric_limits<std::uint32_t>::max()) return static_cast<std::uint32_t>(v);
+    }
+    return std::nullopt;
+}
+
+const char* line_ending() { return "\r\n"; }
+
+void write_file_durably(const std::filesystem::path& path, const std::string& bytes) {
+    Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+    if (!file.valid()) throw_last_error(GetLastError(), "cannot create " + path.string());
+
+    const char* next = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file.get(), next, chunk, &written, nullptr)) {
+            throw_last_error(GetLastError(), "cannot write " + path.string());
+        }
+        if (written == 0) throw_last_error(ERROR_WRITE_FAULT, "cannot write " + path.string());
+        next += written;
+        left -= written;
+    }
+    if (!FlushFileBuffers(file.get())) throw_last_error(GetLastError(), "cannot flush " + path.string());
+    if (!file.close()) throw_last_error(GetLastError(), "cannot close " + path.string());
+}
+
+// Another program (a virus scanner, the search indexer, an editor) may hold the target open for
+// a moment; a few short retries ride that out.
+void replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    constexpr int attempts = 10;
+    constexpr DWORD pause_ms = 20;
+    DWORD error = ERROR_SUCCESS;
+    for (int i = 0; i < attempts; ++i) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
+        error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) break;
+        if (i + 1 < attempts) Sleep(pause_ms);
+    }
+    throw_last_error(error, "cannot replace " + to.string() + " with " + from.string());
+}
+
+// A program started without a console (or with its streams closed) has no standard handles;
+// writes to them would fail or hit invalid descriptors. Give each missing one the null device,
+// both as the system's standard handle and as the C runtime's descriptor and stream.
+void bind_missing_standard_streams() {
+    struct Stream {
+        DWORD std_id;
+        int fd;
+        FILE* file;
+        int flags;
+        const char* mode;
+    };
+    const Stream streams[] = {
+        {STD_INPUT_HANDLE, 0, stdin, _O_RDONLY, "r"},
+        {STD_OUTPUT_HANDLE, 1, stdout, _O_WRONLY, "w"},
+        {STD_ERROR_HANDLE, 2, stderr, _O_WRONLY, "w"},
+    };
+    for (const Stream& s : streams) {
+        const HANDLE std_handle = GetStdHandle(s.std_id);
+        const bool std_missing = std_handle == nullptr || std_handle == INVALID_HANDLE_VALUE;
+        const intptr_t os_handle = _get_osfhandle(s.fd);
+        const bool fd_missing = os_handle == -1 || os_handle == -2;
+
+        if (fd_missing) {
+            // Streams are mended in descriptor order, so the lowest free descriptor, which a new
+            // open takes, is this stream's own.
+            if (_fileno(s.file) != s.fd) {
+                FILE* reopened = std::freopen("NUL", s.mode, s.file);
+                (void)reopened;
+            }
+            const intptr_t now = _get_osfhandle(s.fd);
+            if (now == -1 || now == -2) {
+                const int nul = _open("NUL", s.flags | _O_BINARY);
+                if (nul >= 0 && nul != s.fd) {
+                    _dup2(nul, s.fd);
+                    _close(nul);
+                }
+            }
+        }
+        if (std_missing || fd_missing) {
+            const intptr_t bound = _get_osfhandle(s.fd);
+            if (bound != -1 && bound != -2) SetStdHandle(s.std_id, reinterpret_cast<HANDLE>(bound));
+        }
+    }
+}
+
+// A waitable timer wakes within about a millisecond when the system offers high resolution;
+// Sleep() would round up to the scheduler's tick (15.6 ms by default).
+void precise_sleep(double seconds) {
+    if (!(seconds > 0)) return;
+    const double ticks = std::ceil(seconds * 1e7);  // 100 ns units
+    const LONGLONG due = ticks > 9.0e18 ? std::numeric_limits<LONGLONG>::max() : static_cast<LONGLONG>(ticks);
+
+    HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+    if (!timer) timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+    if (timer) {
+        LARGE_INTEGER when;
+        when.QuadPart = -due;  // negative: relative to now
+        if (SetWaitableTimer(timer, &when, 0, nullptr, nullptr, FALSE)) {
+            const DWORD r = WaitForSingleObject(timer, INFINITE);
+            CloseHandle(timer);
+            if (r == WAIT_OBJECT_0) return;
+        } else {
+            CloseHandle(timer);
+        }
+    }
+    // No timer could be used: the standard library's sleep still waits the whole time.
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace platform
