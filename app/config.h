@@ -14,6 +14,9 @@ namespace config {
 
 inline constexpr const char* DISPLAY_APP_NAME = "Nudgewell";
 
+// A path as UTF-8 text (for log lines and messages).
+std::string path_to_utf8(const std::filesystem::path& path);
+
 // Computes the data folder (or takes the given one) and creates it with its parents; throws
 // std::filesystem::filesystem_error when it cannot be created. Called once at start-up.
 void init(const std::optional<std::filesystem::path>& data_dir = std::nullopt);

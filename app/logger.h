@@ -5,6 +5,7 @@
 // string built from data): logger->info(std::string(...)).
 #include <spdlog/logger.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,27 @@ struct LogColors {
     static constexpr const char* WARNING = "\x1b[33m";
     static constexpr const char* ERROR = "\x1b[31m";
     static constexpr const char* CRITICAL = "\x1b[35m";
+};
+
+// One log record as the formatters see it.
+struct LogRecord {
+    spdlog::level::level_enum level;
+    std::chrono::system_clock::time_point time;
+    std::string name;
+    std::string message;
+};
+
+// The level's name as it appears in a line: DEBUG, INFO, WARNING, ERROR, CRITICAL; spdlog's
+// trace level stands for a non-standard level.
+std::string level_name(spdlog::level::level_enum level);
+
+// "LEVEL YYYY-mm-dd HH:MM:SS - name - message" in local time (the file line, without line end).
+std::string format_record(const LogRecord& record);
+
+// The console line: the level name coloured and in brackets, then the same text.
+class ColoredFormatter {
+public:
+    static std::string format(const LogRecord& record);
 };
 
 inline constexpr std::uintmax_t LOG_FILE_MAX_BYTES = 10485760;

@@ -13,6 +13,9 @@ std::string system_name();
 // The system's release text (uname release; the Windows version number).
 std::string system_release();
 
+// The user's home folder.
+std::filesystem::path home_folder();
+
 // The per-user local (not roaming) application-data folder where the system has one (Windows);
 // nullopt elsewhere.
 std::optional<std::filesystem::path> local_app_data_folder();

@@ -1,0 +1,36 @@
+#include "app/process_exit.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/logger.h"
+
+namespace {
+
+std::function<void()>*& quiesce_hook() {
+    static std::function<void()>* hook = nullptr;
+    return hook;
+}
+
+}  // namespace
+
+void set_exit_quiesce(std::function<void()> quiesce) {
+    // Kept for good: the process ends with _Exit, no destructor runs.
+    quiesce_hook() = new std::function<void()>(std::move(quiesce));
+}
+
+void terminate_process(int code) {
+    try {
+        flush_logging();
+    } catch (...) {
+    }
+    if (auto* hook = quiesce_hook(); hook && *hook) {
+        try {
+            (*hook)();
+        } catch (...) {
+        }
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
