@@ -47,13 +47,13 @@ extern const Palette COLORS_DARK;
 // The live palette: starts as a copy of the dark one; set_theme overwrites it in place.
 Palette& COLORS();
 
-struct FontSpec {
+struct FontStyle {
     std::string family;
     int size;
     std::string weight;  // "bold" or empty
 };
 struct Fonts {
-    FontSpec heading, subheading, body, body_medium, body_large, small, caption, mono;
+    FontStyle heading, subheading, body, body_medium, body_large, small, caption, mono;
 };
 // The macOS set for "Darwin", the other set for every other system.
 const Fonts& FONTS(const std::string& system);

@@ -17,7 +17,11 @@ cmake --build build -j "$jobs"
 
 status=0
 echo "== Linux tests"
-scripts/x11-session.sh ctest --test-dir build --output-on-failure --timeout 120 -j "$jobs" || status=1
+# Tests that drive the desktop (pointer, keys, windows) share one display: they run one at a time.
+scripts/x11-session.sh bash -c "
+  ctest --test-dir build --output-on-failure --timeout 120 -j $jobs -LE 'x11|e2e'; a=\$?
+  ctest --test-dir build --output-on-failure --timeout 180 -j 1 -L 'x11|e2e'; b=\$?
+  [ \$a -eq 0 ] && [ \$b -eq 0 ]" || status=1
 
 echo "== Windows tests (mingw-w64 build under wine)"
 if wait "$win_build"; then
