@@ -1,0 +1,179 @@
+// The X11 key and wheel devices deliver to a real window: characters (a capital by Shift), named
+// keys, a chord's modifier state, a character the key map lacks, and wheel buttons 4 and 5.
+// gtest comes before Xlib, whose None and Bool macros clash with it.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/input_devices.h"
+
+namespace {
+
+using engine::Key;
+using engine::NamedKey;
+
+struct KeySeen {
+    KeySym sym;
+    std::string text;
+    unsigned int state;
+};
+
+class X11KeysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr) << "no X display (DISPLAY=" << (getenv("DISPLAY") ? getenv("DISPLAY") : "")
+                                     << ")";
+        const int screen = DefaultScreen(display_);
+        window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 100, 100, 300, 200, 0,
+                                      BlackPixel(display_, screen), WhitePixel(display_, screen));
+        XSelectInput(display_, window_,
+                     KeyPressMask | KeyReleaseMask | ButtonPressMask | StructureNotifyMask | FocusChangeMask);
+        XMapRaised(display_, window_);
+        ASSERT_TRUE(wait_for([](const XEvent& e) { return e.type == MapNotify; })) << "window not mapped";
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        ASSERT_TRUE(wait_for([](const XEvent& e) { return e.type == FocusIn; })) << "window got no focus";
+        XWarpPointer(display_, None, window_, 0, 0, 0, 0, 150, 100);
+        XSync(display_, False);
+    }
+
+    void TearDown() override {
+        if (display_ != nullptr) XCloseDisplay(display_);
+    }
+
+    // Reads events until one satisfies the test or the time runs out; key presses and wheel
+    // buttons are collected on the way.
+    bool wait_for(const std::function<bool(const XEvent&)>& done, double seconds = 5.0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            while (XPending(display_) > 0) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                record(event);
+                if (done(event)) return true;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+            poll(&fd, 1, static_cast<int>(left.count()));
+        }
+    }
+
+    void record(XEvent& event) {
+        if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+        if (event.type == KeyPress) {
+            char text[16] = {};
+            KeySym sym = NoSymbol;
+            const int n = XLookupString(&event.xkey, text, sizeof text - 1, &sym, nullptr);
+            if (!IsModifierKey(sym)) keys_.push_back({sym, std::string(text, n > 0 ? n : 0), event.xkey.state});
+        }
+        if (event.type == ButtonPress) buttons_.push_back(event.xbutton.button);
+    }
+
+    bool wait_keys(std::size_t count) {
+        return keys_.size() >= count || wait_for([&](const XEvent&) { return keys_.size() >= count; });
+    }
+
+    static void tap(engine::KeyboardDevice& keys, const Key& key) {
+        keys.press(key);
+        keys.release(key);
+    }
+
+    Display* display_ = nullptr;
+    Window window_ = 0;
+    std::vector<KeySeen> keys_;
+    std::vector<unsigned int> buttons_;
+};
+
+TEST_F(X11KeysTest, CharactersAndBackspaceArriveAsTyped) {
+    auto keys = engine::make_keyboard_device();
+    for (char32_t ch : {U'a', U'Z', U'9'}) tap(*keys, ch);
+    tap(*keys, NamedKey::Backspace);
+    ASSERT_TRUE(wait_keys(4)) << "only " << keys_.size() << " keys arrived";
+    ASSERT_EQ(keys_.size(), 4u);
+    EXPECT_EQ(keys_[0].text, "a");
+    EXPECT_EQ(keys_[0].state & ShiftMask, 0u);
+    EXPECT_EQ(keys_[1].text, "Z");
+    EXPECT_NE(keys_[1].state & ShiftMask, 0u) << "a capital is typed with Shift";
+    EXPECT_EQ(keys_[2].text, "9");
+    EXPECT_EQ(keys_[2].state & ShiftMask, 0u) << "Shift was released with the capital";
+    EXPECT_EQ(keys_[3].sym, static_cast<KeySym>(XK_BackSpace));
+}
+
+TEST_F(X11KeysTest, TabPressedInsideCtrlCarriesTheControlState) {
+    auto keys = engine::make_keyboard_device();
+    keys->press(NamedKey::Ctrl);
+    tap(*keys, NamedKey::Tab);
+    keys->release(NamedKey::Ctrl);
+    tap(*keys, NamedKey::Tab);
+    ASSERT_TRUE(wait_keys(2));
+    EXPECT_EQ(keys_[0].sym, static_cast<KeySym>(XK_Tab));
+    EXPECT_NE(keys_[0].state & ControlMask, 0u);
+    EXPECT_EQ(keys_[1].sym, static_cast<KeySym>(XK_Tab));
+    EXPECT_EQ(keys_[1].state & ControlMask, 0u) << "Ctrl was released";
+}
+
+bool keymap_has(Display* display, KeySym sym) {
+    int min_code = 0, max_code = 0, per_code = 0;
+    XDisplayKeycodes(display, &min_code, &max_code);
+    KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(min_code), max_code - min_code + 1, &per_code);
+    bool found = false;
+    for (int i = 0; i < (max_code - min_code + 1) * per_code; ++i) found = found || map[i] == sym;
+    XFree(map);
+    return found;
+}
+
+TEST_F(X11KeysTest, CharacterMissingFromTheKeyMapIsTypedOnASpareKeyThenTheMapIsRestored) {
+    ASSERT_FALSE(keymap_has(display_, XK_eacute)) << "the test needs a key map without the character";
+    auto keys = engine::make_keyboard_device();
+    tap(*keys, U'\u00e9');
+    tap(*keys, U'b');
+    ASSERT_TRUE(wait_keys(2));
+    EXPECT_EQ(keys_[0].sym, static_cast<KeySym>(XK_eacute));
+    EXPECT_EQ(keys_[0].text, "\xe9");
+    EXPECT_EQ(keys_[1].text, "b");
+    // The symbol stays on its spare key a moment, so programs that read the new key map late
+    // still see it; then the key is emptied again.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (keymap_has(display_, XK_eacute) && std::chrono::steady_clock::now() < deadline) {
+        wait_for([](const XEvent&) { return false; }, 0.05);
+    }
+    EXPECT_FALSE(keymap_has(display_, XK_eacute)) << "the spare key was not emptied again";
+}
+
+TEST_F(X11KeysTest, WheelStepsAreButtonsFourUpAndFiveDown) {
+    auto wheel = engine::make_wheel_device();
+    wheel->scroll_steps(2);
+    wheel->scroll_steps(-3);
+    wheel->send_wheel_delta(-250);  // two whole notches down; the rest of a notch is dropped
+    wheel->send_wheel_delta(100);   // less than a notch: nothing
+    wheel->scroll_steps(1);
+    const std::vector<unsigned int> expected{4, 4, 5, 5, 5, 5, 5, 4};
+    ASSERT_TRUE(wait_for([&](const XEvent&) { return buttons_.size() >= expected.size(); }));
+    wait_for([](const XEvent&) { return false; }, 0.2);  // nothing more may follow
+    EXPECT_EQ(buttons_, expected);
+}
+
+TEST(X11KeysWithoutDisplay, UseFailsWithAnErrorInsteadOfEndingTheProcess) {
+    const std::string saved = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    setenv("DISPLAY", ":4999", 1);
+    auto keys = engine::make_keyboard_device();
+    auto wheel = engine::make_wheel_device();
+    EXPECT_THROW(keys->press(U'a'), std::runtime_error);
+    EXPECT_THROW(wheel->scroll_steps(1), std::runtime_error);
+    setenv("DISPLAY", saved.c_str(), 1);
+}
+
+}  // namespace
