@@ -1,0 +1,67 @@
+// Platform abstraction layer for cross-platform compatibility.
+#include "engine/platform_adapter.h"
+
+#include "app/logger.h"
+#include "engine/app_switcher_cache.h"
+#include "engine/macos_app_switcher.h"
+#include "engine/windows_app_switcher.h"
+#include "platform/system.h"
+
+namespace {
+
+std::shared_ptr<spdlog::logger> logger() {
+    static const auto log = get_logger("platform_adapter");
+    return log;
+}
+
+}  // namespace
+
+AppSwitcherCache::AppSwitcherCache(std::string system, WindowApiFactory make_window_api)
+    : _system(std::move(system)), _make_window_api(std::move(make_window_api)) {}
+
+AppSwitcher* AppSwitcherCache::get() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_app_switcher) {
+        if (PlatformAdapter::is_macos(_system)) {
+            _app_switcher = std::make_unique<MacOSAppSwitcher>();
+            logger()->info(std::string("Platform adapter: Using macOS app switcher"));
+        } else {
+            _app_switcher = std::make_unique<WindowsAppSwitcher>(_make_window_api());
+            logger()->info(std::string("Platform adapter: Using Windows app switcher"));
+        }
+    }
+    return _app_switcher.get();
+}
+
+bool PlatformAdapter::is_windows(const std::string& system) {
+    return system == "Windows";
+}
+
+bool PlatformAdapter::is_macos(const std::string& system) {
+    return system == "Darwin";
+}
+
+std::string PlatformAdapter::get_platform_name(const std::string& system) {
+    if (system == "Darwin") return "macOS";
+    if (system == "Windows") return "Windows";
+    return system;
+}
+
+bool PlatformAdapter::is_windows() {
+    return is_windows(platform::system_name());
+}
+
+bool PlatformAdapter::is_macos() {
+    return is_macos(platform::system_name());
+}
+
+std::string PlatformAdapter::get_platform_name() {
+    return get_platform_name(platform::system_name());
+}
+
+AppSwitcher* PlatformAdapter::get_app_switcher() {
+    // Worker threads use the switcher until the process ends, so it is never freed.
+    static AppSwitcherCache* const cache =
+        new AppSwitcherCache(platform::system_name(), [] { return engine::make_window_api(); });
+    return cache->get();
+}
