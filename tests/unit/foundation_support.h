@@ -1,0 +1,128 @@
+#pragma once
+// Small helpers shared by the foundation tests: temporary folders, whole-file reads and writes,
+// environment changes and the parsing of log-file lines.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace nwtest {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temp folder, removed with everything in it at the end.
+class TempDir {
+public:
+    explicit TempDir(const std::string& tag = "foundation") {
+        std::random_device rd;
+        for (;;) {
+            char name[64];
+            std::snprintf(name, sizeof name, "nw-%s-%08x%08x", tag.c_str(), rd(), rd());
+            path = fs::temp_directory_path() / name;
+            if (fs::create_directory(path)) break;
+        }
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    fs::path path;
+};
+
+inline std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+inline void write_bytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// A path as the UTF-8 text a log line carries.
+inline std::string utf8(const fs::path& path) {
+    auto u = path.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+// Text written with "\n" line breaks, as the system writes it (CR LF on Windows).
+inline std::string with_system_line_ends(const std::string& text) {
+    const std::string le = platform::line_ending();
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += le;
+        else out += c;
+    }
+    return out;
+}
+
+// Sets (or, with an empty value, clears) an environment variable for this process and the
+// processes it starts. The text must outlive the process: putenv keeps the pointer.
+inline void set_env(const std::string& name, const std::string& value) {
+    auto* entry = new std::string(name + "=" + value);
+    putenv(entry->data());
+}
+
+// Splits text into lines at "\n", dropping one "\r" before each break; a last line without a
+// break is kept.
+inline std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        std::size_t stop = end;
+        if (stop > start && text[stop - 1] == '\r') --stop;
+        lines.push_back(text.substr(start, stop - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// One line of the log file: "LEVEL YYYY-mm-dd HH:MM:SS - name - message".
+struct LogLine {
+    std::string level;
+    std::string time;
+    std::string name;
+    std::string message;
+    bool parsed = false;
+};
+
+inline LogLine parse_log_line(const std::string& line) {
+    static const std::regex form(R"(^([A-Z]+) (\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) - ([^ ]+) - (.*)$)");
+    std::smatch m;
+    LogLine out;
+    if (std::regex_match(line, m, form)) {
+        out = {m[1], m[2], m[3], m[4], true};
+    }
+    return out;
+}
+
+inline std::vector<LogLine> parse_log(const std::string& text) {
+    std::vector<LogLine> out;
+    for (const auto& line : split_lines(text)) out.push_back(parse_log_line(line));
+    return out;
+}
+
+inline std::uintmax_t file_size_or_zero(const fs::path& path) {
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+}  // namespace nwtest
