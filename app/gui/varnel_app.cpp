@@ -1,0 +1,228 @@
+#include "app/gui/varnel_app.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QVBoxLayout>
+
+#include <future>
+
+#include "app/config.h"
+#include "app/gui/start_button_screen.h"
+#include "app/gui/ui_dispatch.h"
+#include "app/logger.h"
+#include "app/record_form.h"
+#include "app/storage_manager.h"
+#include "app/stored_values.h"
+#include "ui/theme.h"
+
+namespace {
+
+std::shared_ptr<spdlog::logger> logger() { return get_logger("__main__"); }
+
+// Runs a hotkey callback's body on the facility's thread; nothing it raises reaches the facility.
+void on_hotkey_thread(const char* what, const std::function<void()>& body) {
+    try {
+        body();
+    } catch (...) {
+        try {
+            logger()->error(std::string("Error in hotkey callback ") + what + ": " + current_exception_text());
+        } catch (...) {
+        }
+    }
+}
+
+// Sets the window's background to the live palette's bg_primary.
+void paint_background(QWidget* window) {
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, ui::color(config::Role::bg_primary));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+AppDeps AppDeps::production() {
+    AppDeps deps;
+    deps.make_engine = [](AutomationState& state) { return std::make_unique<AutomationEngine>(state); };
+    deps.hotkey_parts = [] { return HotkeyManager::Parts::production(); };
+    deps.make_main_screen = [](QWidget* root, AutomationState& state, const MainScreenCallbacks& callbacks) {
+        return new StartButtonScreen(root, state, callbacks);
+    };
+    deps.detect_system_theme = [] { return config::detect_system_theme(); };
+    return deps;
+}
+
+VarnelApp::VarnelApp(AppDeps deps) : deps_(std::move(deps)) {
+    engine = deps_.make_engine(state);
+    logger()->info("Application initialized");
+}
+
+void VarnelApp::run() {
+    logger()->info("Starting application");
+    engine->start_all();
+    _setup_hotkeys();
+    _load_preferences();
+    _create_window();
+    _show_main_screen();
+    // Qt shows no top-level window by itself; it appears now, at the size of the stored view.
+    root.load()->show();
+    QApplication::exec();
+}
+
+void VarnelApp::_create_window() {
+    auto* window = new QWidget();
+    window->setWindowTitle(QStringLiteral("Nudgewell"));
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    paint_background(window);
+    ui::set_window_icon(window, current_theme);
+
+    // Closing the window destroys it, with every window inside it, and ends the event loop even
+    // while another window of the program is open.
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(window, &QObject::destroyed, [this, window] {
+        QWidget* expected = window;
+        if (root.compare_exchange_strong(expected, nullptr)) main_screen.store(nullptr);
+        QCoreApplication::quit();
+    });
+    root.store(window);
+    logger()->debug("Main window created");
+}
+
+void VarnelApp::_clear_window() {
+    QWidget* window = root.load();
+    if (!window) return;
+    main_screen.store(nullptr);
+    const QObjectList children = window->children();
+    for (QObject* child : children) {
+        if (child->isWidgetType()) delete child;
+    }
+}
+
+void VarnelApp::_resize_window(int width, int height) {
+    QWidget* window = root.load();
+    if (!window) return;
+    window->setFixedSize(width, height);
+    logger()->debug("Window resized to " + std::to_string(width) + "x" + std::to_string(height));
+}
+
+void VarnelApp::_minimize_window() {
+    QWidget* window = root.load();
+    if (!window) return;
+    window->showMinimized();
+    logger()->debug("Window minimized");
+}
+
+void VarnelApp::_load_preferences() {
+    const nlohmann::ordered_json prefs = storage_manager::load_preferences();
+    state.load_settings(prefs);
+    advanced_mode = prefs.contains("advanced_mode") && truthy(prefs["advanced_mode"]);
+    if (!prefs.contains("theme")) {
+        current_theme = deps_.detect_system_theme();
+        logger()->info("First launch: Using system theme '" + current_theme + "'");
+    } else {
+        // A stored theme is taken as stored; a value that is no text at all counts as dark.
+        const auto& stored = prefs["theme"];
+        current_theme = stored.is_string() ? theme_value(stored) : std::string("dark");
+    }
+    ui::set_theme(current_theme);
+    logger()->debug("Preferences loaded: advanced_mode=" + py_bool(advanced_mode) + ", theme=" + current_theme);
+}
+
+void VarnelApp::_show_main_screen() {
+    _clear_window();
+    const nlohmann::ordered_json prefs = storage_manager::load_preferences();
+    state.load_settings(prefs);
+    if (advanced_mode) {
+        _resize_window(ui::WINDOW_WIDTH_ADVANCED, ui::WINDOW_HEIGHT_ADVANCED);
+    } else {
+        _resize_window(ui::WINDOW_WIDTH_BASIC, ui::WINDOW_HEIGHT_BASIC);
+    }
+
+    MainScreenCallbacks callbacks;
+    callbacks.on_toggle = [this] { _handle_toggle(); };
+    callbacks.on_resize = [this](int width, int height) { _resize_window(width, height); };
+    QWidget* window = root.load();
+    IMainScreen* screen = deps_.make_main_screen(window, state, callbacks);
+    // The screen fills the window and takes all extra space.
+    static_cast<QVBoxLayout*>(window->layout())->addWidget(screen, 1);
+    QObject::connect(screen, &QObject::destroyed, [this, screen] {
+        IMainScreen* expected = screen;
+        main_screen.compare_exchange_strong(expected, nullptr);
+    });
+    main_screen.store(screen);
+    screen->load_settings(prefs, advanced_mode);
+    // A start by hotkey during start-up has already set the state: show it.
+    if (state.automation_running.load()) screen->update_status(true);
+    logger()->debug("Main screen displayed");
+}
+
+void VarnelApp::_handle_toggle() {
+    state.toggle();
+    const bool running = state.automation_running.load();
+    logger()->info(std::string("Automation ") + (running ? "started" : "stopped") + " via UI");
+    _minimize_window();
+    if (IMainScreen* screen = main_screen.load()) screen->update_status(state.automation_running.load());
+}
+
+void VarnelApp::_setup_hotkeys() {
+    hotkey_manager = std::make_unique<HotkeyManager>(
+        state, [this] { _on_hotkey_start(); }, [this] { _on_hotkey_stop(); }, [this] { _on_emergency(); },
+        deps_.hotkey_parts());
+    hotkey_manager->start();
+    logger()->info("Hotkey manager started");
+}
+
+void VarnelApp::queue_hotkey_window_work() {
+    if (root.load()) post_to_ui([this] { _minimize_window(); });
+    if (main_screen.load()) {
+        post_to_ui([this] {
+            if (IMainScreen* screen = main_screen.load()) screen->update_status(state.automation_running.load());
+        });
+    }
+}
+
+void VarnelApp::_on_hotkey_start() {
+    on_hotkey_thread("start", [this] {
+        logger()->info("Automation started via hotkey");
+        queue_hotkey_window_work();
+    });
+}
+
+void VarnelApp::_on_hotkey_stop() {
+    on_hotkey_thread("stop", [this] {
+        logger()->info("Automation stopped via hotkey");
+        queue_hotkey_window_work();
+    });
+}
+
+void VarnelApp::_on_emergency() {
+    on_hotkey_thread("emergency", [this] {
+        logger()->warn("Emergency shutdown triggered");
+        if (!root.load()) return;
+
+        // Set once the queued close has run, whether it succeeded or not.
+        struct Done {
+            std::promise<void> promise;
+            ~Done() {
+                try {
+                    promise.set_value();
+                } catch (...) {
+                }
+            }
+        };
+        auto done = std::make_shared<Done>();
+        std::future<void> closed = done->promise.get_future();
+        post_to_ui([this, done] {
+            try {
+                if (QWidget* window = root.load()) delete window;
+            } catch (...) {
+                logger()->error("Error during emergency shutdown: " + current_exception_text());
+            }
+        });
+        done.reset();
+        // Bounded: the event loop may not run yet, or may be busy.
+        closed.wait_for(deps_.emergency_wait_bound);
+    });
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The application controller: builds the state and the engine, starts the workers and the global
+// hotkeys, loads the preferences, opens the main window and runs the event loop.
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/hotkey_manager.h"
+#include "engine/automation_engine.h"
+#include "engine/automation_state.h"
+#include "ui/main_screen_interface.h"
+
+// What the controller takes from outside; production() gives the real parts, tests put fakes in.
+struct AppDeps {
+    // The engine bound to the state.
+    std::function<std::unique_ptr<AutomationEngine>(AutomationState&)> make_engine;
+    // The key sources and exit function of the hotkey manager.
+    std::function<HotkeyManager::Parts()> hotkey_parts;
+    // The window's content.
+    MainScreenFactory make_main_screen;
+    // The system's light or dark setting, asked only while no theme is stored.
+    std::function<std::string()> detect_system_theme;
+    // How long the emergency stop waits for the window to be closed on the UI thread.
+    std::chrono::milliseconds emergency_wait_bound{2000};
+
+    static AppDeps production();
+};
+
+class VarnelApp {
+public:
+    explicit VarnelApp(AppDeps deps = AppDeps::production());
+    VarnelApp(const VarnelApp&) = delete;
+    VarnelApp& operator=(const VarnelApp&) = delete;
+
+    // The start-up sequence, then the event loop; returns once the main window is gone.
+    void run();
+
+    void _create_window();
+    // Destroys every widget inside the window; the window stays.
+    void _clear_window();
+    // The only way the window's size changes; the user cannot resize it.
+    void _resize_window(int width, int height);
+    // Iconifies the window; does nothing while there is none.
+    void _minimize_window();
+
+    // Preferences into the state, the view and the theme, before any window exists.
+    void _load_preferences();
+    // Sizes the window for the view and builds the main screen inside it.
+    void _show_main_screen();
+    // The Start/End button: toggle, minimise, show the status. Never saves.
+    void _handle_toggle();
+
+    // Global hotkeys; the callbacks run on the hotkey facility's thread.
+    void _setup_hotkeys();
+    void _on_hotkey_start();
+    void _on_hotkey_stop();
+    void _on_emergency();
+
+    // Read by the hotkey thread, written on the UI thread.
+    std::atomic<QWidget*> root{nullptr};
+    AutomationState state;
+    std::unique_ptr<AutomationEngine> engine;
+    std::unique_ptr<HotkeyManager> hotkey_manager;
+    std::atomic<IMainScreen*> main_screen{nullptr};
+    bool advanced_mode = false;
+    std::string current_theme = "dark";
+
+private:
+    // The window work of a start or stop by hotkey: minimise, then show the status the state has
+    // when the queued work runs.
+    void queue_hotkey_window_work();
+
+    AppDeps deps_;
+};
