@@ -1,0 +1,369 @@
+// Foundation behaviour that needs real POSIX processes: child programs run with a deadline, the
+// theme read through a program on PATH, logging switched off in a fresh process, the flush on the
+// way out, a console that cannot be written, and a save killed at random moments.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/config.h"
+#include "app/logger.h"
+#include "app/process_exit.h"
+#include "app/run_command.h"
+#include "app/storage_manager.h"
+#include "fakes/log_capture.h"
+#include "platform/system.h"
+#include "unit/foundation_support.h"
+
+namespace {
+
+using namespace nwtest;
+using std::chrono::milliseconds;
+using nlohmann::ordered_json;
+namespace sm = storage_manager;
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int open_descriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+bool no_child_left() {
+    int status = 0;
+    return waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
+}
+
+struct Child {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs body in a forked child with its standard output and error on pipes; the body ends the
+// child itself (terminate_process) or it exits with 0.
+Child run_in_child(const std::function<void()>& body, const char* stdout_file = nullptr) {
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (stdout_file) {
+            int fd = open(stdout_file, O_WRONLY);
+            dup2(fd, 1);
+        } else {
+            dup2(out[1], 1);
+        }
+        dup2(err[1], 2);
+        close(out[0]);
+        close(out[1]);
+        close(err[0]);
+        close(err[1]);
+        try {
+            body();
+        } catch (...) {
+            _exit(99);
+        }
+        _exit(0);
+    }
+    close(out[1]);
+    close(err[1]);
+    Child result;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* texts[2] = {&result.out, &result.err};
+    int open_count = 2;
+    while (open_count > 0 && poll(fds, 2, 10000) > 0) {
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buf[4096];
+            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                texts[i]->append(buf, static_cast<std::size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_count;
+            }
+        }
+    }
+    for (auto& f : fds) {
+        if (f.fd >= 0) close(f.fd);
+    }
+    waitpid(pid, &result.status, 0);
+    return result;
+}
+
+// ---------------------------------------------------------------- child programs
+
+TEST(RunCommand, RealProcesses) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> argv;
+        std::optional<milliseconds> timeout;
+        bool started, timed_out;
+        int exit_code;
+        std::string out, err;
+        double min_seconds, max_seconds;
+    };
+    const std::string a(300000, 'a'), b(200000, 'b');
+    const std::vector<Row> rows = {
+        {"output", {"echo", "hello world"}, milliseconds(2000), true, false, 0, "hello world\n", "", 0, 1.5},
+        {"exit status and both streams",
+         {"sh", "-c", "echo out; echo err >&2; exit 3"}, milliseconds(2000), true, false, 3, "out\n", "err\n", 0, 1.5},
+        {"missing program", {"nudgewell-no-such-program"}, milliseconds(2000), false, false, -1, "", "", 0, 1.5},
+        {"time-out", {"sleep", "10"}, milliseconds(2000), true, true, -1, "", "", 1.9, 3.0},
+        {"grandchild keeps the pipe open",
+         {"sh", "-c", "sleep 10 & echo Dark"}, milliseconds(5000), true, false, 0, "Dark\n", "", 0, 3.0},
+        {"killed by a signal", {"sh", "-c", "kill -9 $$"}, milliseconds(2000), true, false, -1, "", "", 0, 1.5},
+        {"more output than a pipe holds",
+         {"sh", "-c", "head -c 300000 /dev/zero | tr '\\0' a; head -c 200000 /dev/zero | tr '\\0' b >&2"},
+         milliseconds(5000), true, false, 0, a, b, 0, 3.0},
+        {"no time-out waits", {"sh", "-c", "sleep 0.3; exit 4"}, std::nullopt, true, false, 4, "", "", 0.29, 3.0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const int fds_before = open_descriptors();
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult r = run_command(row.argv, row.timeout, true);
+        const double took = seconds_since(start);
+        EXPECT_EQ(r.started, row.started);
+        EXPECT_EQ(r.timed_out, row.timed_out);
+        EXPECT_EQ(r.exit_code, row.exit_code);
+        EXPECT_EQ(r.out.size(), row.out.size());
+        EXPECT_TRUE(r.out == row.out) << r.out.substr(0, 200);
+        EXPECT_TRUE(r.err == row.err) << r.err.substr(0, 200);
+        EXPECT_GE(took, row.min_seconds);
+        EXPECT_LT(took, row.max_seconds);
+        EXPECT_TRUE(no_child_left()) << "a child was left unreaped";
+        EXPECT_EQ(open_descriptors(), fds_before) << "descriptors leaked";
+    }
+}
+
+TEST(RunCommand, WithoutCaptureTheOutputGoesNowhere) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const RunResult r = run_command({"sh", "-c", "echo leaked; echo leaked >&2; exit 5"}, std::nullopt, false);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 5);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(out.find("leaked"), std::string::npos);
+    EXPECT_EQ(err.find("leaked"), std::string::npos);
+    EXPECT_TRUE(no_child_left());
+}
+
+// The production path on macOS, with a stand-in `defaults` as the only program on PATH.
+TEST(SystemTheme, DarwinRunsDefaultsFromPath) {
+    TempDir bin{"bin"};
+    const std::string argv_file = (bin.path / "argv").string();
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    set_env("PATH", bin.path.string());
+    struct Row {
+        const char* body;  // nullptr: no such program
+        const char* expected;
+        double max_seconds;
+    };
+    const std::vector<Row> rows = {
+        {"echo Dark", "dark", 1.5},     {"echo Light", "light", 1.5},     {"exit 1", "light", 1.5},
+        {"echo Dark; exit 1", "light", 1.5}, {"/bin/sleep 10", "dark", 3.0}, {nullptr, "dark", 1.5},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.body ? row.body : "no program");
+        fs::remove(bin.path / "defaults");
+        fs::remove(argv_file);
+        if (row.body) {
+            write_bytes(bin.path / "defaults",
+                        "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + argv_file + "'\n" + row.body + "\n");
+            chmod((bin.path / "defaults").c_str(), 0755);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(config::detect_system_theme("Darwin", run_command, platform::read_current_user_dword), row.expected);
+        EXPECT_LT(seconds_since(start), row.max_seconds);
+        if (row.body) {
+            EXPECT_EQ(read_bytes(argv_file), "read\n-g\nAppleInterfaceStyle\n");
+        }
+    }
+    set_env("PATH", old_path);
+}
+
+// ---------------------------------------------------------------- logging in a process of its own
+
+TEST(LoggingProcess, WithoutDebugNothingIsWrittenAnywhere) {
+    TempDir dir{"quiet"};
+    fs::create_directories(dir.path / "used" / "logs");
+    write_bytes(dir.path / "used" / "logs" / "nudgewell.log", "an old line\n");
+    struct Row {
+        const char* what;
+        fs::path data;
+        bool set_up;
+    };
+    const std::vector<Row> rows = {
+        {"logging switched off", dir.path / "fresh", true},
+        {"logging switched off, old log present", dir.path / "used", true},
+        {"logging never set up", dir.path / "never", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Child child = run_in_child([&] {
+            config::init(row.data);
+            if (row.set_up) setup_logging(false);
+            for (const char* name : {"__main__", "automation_engine", "storage_manager", "logger"}) {
+                auto lg = get_logger(name);
+                lg->debug("d");
+                lg->info("i");
+                lg->warn("w");
+                lg->error("e");
+                lg->critical("c");
+            }
+            terminate_process(0);
+        });
+        EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
+        EXPECT_EQ(child.out, "");
+        EXPECT_EQ(child.err, "");
+    }
+    EXPECT_FALSE(fs::exists(dir.path / "fresh" / "logs"));
+    EXPECT_FALSE(fs::exists(dir.path / "never" / "logs"));
+    EXPECT_EQ(read_bytes(dir.path / "used" / "logs" / "nudgewell.log"), "an old line\n");
+}
+
+TEST(LoggingProcess, ExitFlushesTheLogAndStandardOutput) {
+    TempDir dir{"exit-flush"};
+    const Child child = run_in_child([&] {
+        config::init(dir.path);
+        setup_logging(true);
+        get_logger("exit_check")->info("last words");
+        std::fputs("tail without a line end", stdout);
+        terminate_process(3);
+    });
+    ASSERT_TRUE(WIFEXITED(child.status));
+    EXPECT_EQ(WEXITSTATUS(child.status), 3);
+    const auto console = split_lines(child.out);
+    ASSERT_EQ(console.size(), 5u) << child.out;
+    EXPECT_TRUE(std::regex_match(console[3], std::regex("^\x1b\\[32m\\[INFO\\]\x1b\\[0m [-0-9]+ [:0-9]+ - exit_check - last words$")))
+        << console[3];
+    EXPECT_EQ(console[4], "tail without a line end");
+    const auto lines = parse_log(read_bytes(dir.path / "logs" / "nudgewell.log"));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3].name, "exit_check");
+    EXPECT_EQ(lines[3].message, "last words");
+}
+
+// A console that cannot be written loses only the console line: the report goes to standard
+// error, the file keeps every record and the program goes on.
+TEST(LoggingProcess, ConsoleThatCannotBeWrittenDoesNotStopTheProgram) {
+    ASSERT_TRUE(fs::exists("/dev/full"));
+    TempDir dir{"full"};
+    const Child child = run_in_child(
+        [&] {
+            config::init(dir.path);
+            setup_logging(true);
+            get_logger("full_check")->info("first record");
+            get_logger("full_check")->info("second record");
+            terminate_process(0);
+        },
+        "/dev/full");
+    ASSERT_TRUE(WIFEXITED(child.status)) << "status " << child.status;
+    EXPECT_EQ(WEXITSTATUS(child.status), 0);
+    EXPECT_NE(child.err, "");
+    std::vector<std::string> mine;
+    for (const auto& l : parse_log(read_bytes(dir.path / "logs" / "nudgewell.log"))) {
+        if (l.name == "full_check") mine.push_back(l.message);
+    }
+    EXPECT_EQ(mine, (std::vector<std::string>{"first record", "second record"}));
+}
+
+// ---------------------------------------------------------------- preferences file
+
+TEST(PreferencesProcess, KillDuringSaveLeavesTheOldOrTheNewRecord) {
+    TempDir dir{"kill"};
+    config::init(dir.path);
+    ordered_json a, b;
+    for (int i = 0; i < 200; ++i) {
+        const std::string key = "key_" + std::to_string(i);
+        a[key] = std::string(2000, 'a');
+        b[key] = std::string(2000, 'b');
+    }
+    sm::save_preferences(a);
+    const fs::path prefs = dir.path / "preferences.json";
+    std::mt19937 rng(20260102);
+    std::uniform_int_distribution<int> wait_ms(1, 20);
+    int seen_a = 0, seen_b = 0;
+    for (int round = 0; round < 100; ++round) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (;;) {
+                sm::save_preferences(b);
+                sm::save_preferences(a);
+            }
+        }
+        std::this_thread::sleep_for(milliseconds(wait_ms(rng)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+
+        const std::string text = read_bytes(prefs);
+        ordered_json got;
+        ASSERT_NO_THROW(got = ordered_json::parse(text)) << "round " << round << ": " << text.size() << " bytes";
+        if (got == a) ++seen_a;
+        else if (got == b) ++seen_b;
+        else {
+            FAIL() << "round " << round << ": a mixture of the two records";
+        }
+    }
+    EXPECT_EQ(seen_a + seen_b, 100);
+    // A temp file left by a killed save does not get in the way of the next one.
+    sm::save_preferences(b);
+    EXPECT_EQ(ordered_json::parse(read_bytes(prefs)), b);
+    EXPECT_FALSE(fs::exists(dir.path / "preferences.json.tmp"));
+}
+
+// A socket at the path exists but cannot be opened (also for root): it reads as an empty record,
+// and a save fails rather than replace what it could not read.
+TEST(PreferencesProcess, PresentButUnreadableFileFailsTheSave) {
+    TempDir dir{"sock"};
+    config::init(dir.path);
+    const fs::path prefs = dir.path / "preferences.json";
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(prefs.string().size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, prefs.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+
+    fakes::LogCapture capture("storage_manager");
+    EXPECT_EQ(sm::load_preferences(), ordered_json::object());
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].level, spdlog::level::err);
+    EXPECT_TRUE(std::regex_match(capture.lines()[0].message,
+                                 std::regex("^Failed to load preferences: .+, returning empty dict$")))
+        << capture.lines()[0].message;
+
+    capture.clear();
+    EXPECT_ANY_THROW(sm::save_preferences({{"theme", "light"}}));
+    EXPECT_TRUE(fs::is_socket(prefs));
+    for (const auto& message : capture.messages()) EXPECT_EQ(message.find("Preferences saved"), std::string::npos);
+    close(fd);
+}
+
+}  // namespace
