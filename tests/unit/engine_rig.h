@@ -1,0 +1,43 @@
+#pragma once
+// An engine on fakes: virtual clock, a chosen generator, recording devices and a scripted
+// switcher. Drives single passes on the test's own thread.
+#include <memory>
+
+#include "engine/automation_engine.h"
+#include "fakes/fake_app_switcher.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_devices.h"
+#include "fakes/fake_random.h"
+
+struct EngineRig {
+    explicit EngineRig(std::unique_ptr<engine::Random> generator = std::make_unique<fakes::SeededRandom>(7),
+                       engine::Point screen = {1920, 1080}, engine::Point position = {960, 540})
+        : rng(std::move(generator)), pointer(screen, position, &clock), keys(&clock), wheel(&clock) {}
+
+    AutomationState state;
+    fakes::FakeClock clock;
+    std::unique_ptr<engine::Random> rng;
+    fakes::RecordingPointer pointer;
+    fakes::RecordingKeyboard keys;
+    engine::KeyboardController keyboard{keys};
+    fakes::RecordingWheel wheel;
+    fakes::FakeAppSwitcher switcher;
+    AutomationEngine engine{EngineParts{
+        .state = state,
+        .clock = clock,
+        .rng = *rng,
+        .mouse = pointer,
+        .keyboard_controller = keyboard,
+        .wheel = wheel,
+        .app_switcher = &switcher,
+        .is_windows = false,
+        .platform_name = "Linux",
+    }};
+
+    // Simulation on with pointer movement (and optionally clicks) switched on.
+    void run_pointer(bool clicks = false) {
+        state.automation_running = true;
+        state.enable_mouse_movement = true;
+        state.enable_clicks = clicks;
+    }
+};
