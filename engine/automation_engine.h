@@ -85,6 +85,26 @@ public:
     // ---- Typing, tab, application and scroll helpers ----
     // (declared here by the code of those workers: keyboard_typing.cpp, switching.cpp, scrolling.cpp)
 
+    // One typing session after the gate: bursts of characters with pauses until its planned
+    // end, then its end line and the rest of 10 to 20 s.
+    void _typing_session();
+    // Presses and releases one key as one group under the keyboard controller's lock.
+    void _type_key(const engine::Key& key);
+    // One Ctrl+Tab and the rest after it.
+    void _tab_switch_pass();
+    // One application switch (or the modifier+Tab shortcut when the switcher lists nothing) and
+    // what follows it: the rest, or the 5 s retry wait after a failed switch.
+    void _app_switch_pass(engine::NamedKey modifier_key);
+    // One scroll: amount, direction and duration drawn, the scroll, and the rest after it.
+    void _scroll_pass();
+    // Scrolls amount units (positive up, negative down) over about duration seconds; returns
+    // early when the simulation stops or the application ends.
+    void _smooth_scroll(int amount, double duration);
+    // The Windows way: a stream of small wheel deltas adding up to amount notches.
+    void _windows_smooth_scroll(int amount, double duration);
+    // One wheel event of delta units (120 is one notch).
+    void _win_send_scroll(int delta);
+
     // ---- end of typing, tab, application and scroll helpers ----
 
     AutomationState& state;
