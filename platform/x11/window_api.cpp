@@ -145,6 +145,7 @@ public:
 
     bool set_foreground(WindowId window) override {
         const xcb_window_t w = id(window);
+        is_visible(window);  // a window that has vanished cannot come to the front
         xcb_client_message_event_t event;
         std::memset(&event, 0, sizeof event);
         event.response_type = XCB_CLIENT_MESSAGE;
