@@ -16,7 +16,9 @@ endif()
 function(nw_find_core_dependencies)
   add_library(nw_core_deps INTERFACE)
   if(CMAKE_CROSSCOMPILING)
-    # Header-only spdlog and fmt; only their header folders are put on the include path.
+    # spdlog, fmt and nlohmann from the host's header folders; only those folders are put on
+    # the include path. fmt is header-only; spdlog's implementation is compiled once
+    # (cmake/spdlog-library.cpp) so that its <windows.h> stays out of the files that log.
     set(hdr ${CMAKE_BINARY_DIR}/host-headers)
     foreach(d spdlog fmt nlohmann)
       if(NOT EXISTS ${hdr}/${d})
@@ -24,8 +26,11 @@ function(nw_find_core_dependencies)
         file(CREATE_LINK /usr/include/${d} ${hdr}/${d} SYMBOLIC)
       endif()
     endforeach()
-    target_include_directories(nw_core_deps SYSTEM INTERFACE ${hdr})
-    target_compile_definitions(nw_core_deps INTERFACE SPDLOG_HEADER_ONLY FMT_HEADER_ONLY
+    add_library(nw_spdlog STATIC ${PROJECT_SOURCE_DIR}/cmake/spdlog-library.cpp)
+    target_include_directories(nw_spdlog SYSTEM PUBLIC ${hdr})
+    target_compile_definitions(nw_spdlog PUBLIC SPDLOG_COMPILED_LIB FMT_HEADER_ONLY)
+    target_link_libraries(nw_core_deps INTERFACE nw_spdlog)
+    target_compile_definitions(nw_core_deps INTERFACE
       UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
   else()
     find_package(spdlog REQUIRED)

@@ -1,13 +1,29 @@
 #!/usr/bin/env bash
-# Runs the Windows build's tests under wine. Needs an X display (scripts/x11-session.sh).
+# Runs the Windows build's tests under wine. Needs an X display: run it inside
+# scripts/x11-session.sh --no-wm. Extra arguments go to ctest (e.g. -R config, -L foundation).
+# The build folder is build-win, or $NUDGEWELL_WIN_BUILD.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export WINEPREFIX="$(pwd)/build-win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# wine's service processes would inherit ctest's output pipe and keep it waiting: start them first.
-WS=/usr/lib/wine/wineserver
-"$WS" -p
-/usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
-status=0
-ctest --test-dir build-win --output-on-failure --timeout 120 -j 4 "$@" || status=$?
-"$WS" -k || true
-exit $status
+build=${NUDGEWELL_WIN_BUILD:-build-win}
+run=cmake/wine-run.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+
+if [ ! -f "$build/CTestTestfile.cmake" ]; then
+  echo "test-windows: $build holds no Windows build; run scripts/build-windows.sh first" >&2
+  exit 1
+fi
+if [ -z "${DISPLAY:-}" ]; then
+  echo "test-windows: wine needs an X display; run inside scripts/x11-session.sh --no-wm" >&2
+  exit 1
+fi
+
+# The prefix is made once, before any test starts, never by tests racing each other.
+bash "$run" --prepare "$build"
+# One persistent server and wine's service processes for the whole run, started with their
+# output away from ctest's pipes; stopped (only this prefix's processes) at the end.
+bash "$run" --server "$build" -p
+stop_wine() { bash "$run" --server "$build" -k 2>/dev/null || true; }
+trap stop_wine EXIT
+bash "$run" --wine "$build" cmd /c exit </dev/null >/dev/null 2>&1 || true
+
+ctest --test-dir "$build" --output-on-failure --timeout 120 -j "$jobs" "$@"

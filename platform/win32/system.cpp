@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -23,6 +24,12 @@
 
 namespace platform {
 namespace {
+
+// A path as UTF-8 for messages (path::string() would throw on names the code page cannot hold).
+std::string utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
 
 [[noreturn]] void throw_last_error(DWORD code, const std::string& what) {
     throw std::system_error(static_cast<int>(code), std::system_category(), what);
@@ -53,6 +60,15 @@ std::optional<RTL_OSVERSIONINFOW> real_version() {
     info.dwOSVersionInfoSize = sizeof(info);
     if (fn(&info) != 0) return std::nullopt;
     return info;
+}
+
+std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
+    PWSTR raw = nullptr;
+    const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &raw);
+    std::optional<std::filesystem::path> folder;
+    if (SUCCEEDED(hr) && raw) folder = std::filesystem::path(std::wstring(raw));
+    CoTaskMemFree(raw);
+    return folder;
 }
 
 class Handle {
@@ -98,14 +114,13 @@ std::string system_release() {
     return std::to_string(major) + "." + std::to_string(minor);
 }
 
-std::optional<std::filesystem::path> local_app_data_folder() {
-    PWSTR raw = nullptr;
-    const HRESULT hr = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &raw);
-    std::optional<std::filesystem::path> folder;
-    if (SUCCEEDED(hr) && raw) folder = std::filesystem::path(std::wstring(raw));
-    CoTaskMemFree(raw);
-    return folder;
+std::filesystem::path home_folder() {
+    if (auto profile = known_folder(FOLDERID_Profile)) return *profile;
+    if (const wchar_t* env = _wgetenv(L"USERPROFILE"); env && *env) return std::filesystem::path(env);
+    throw std::runtime_error("the user's profile folder cannot be found");
 }
+
+std::optional<std::filesystem::path> local_app_data_folder() { return known_folder(FOLDERID_LocalAppData); }
 
 std::optional<std::uint32_t> read_current_user_dword(const std::string& subkey, const std::string& value) {
     const auto wide_subkey = widen(subkey);
@@ -141,7 +156,7 @@ const char* line_ending() { return "\r\n"; }
 void write_file_durably(const std::filesystem::path& path, const std::string& bytes) {
     Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr));
-    if (!file.valid()) throw_last_error(GetLastError(), "cannot create " + path.string());
+    if (!file.valid()) throw_last_error(GetLastError(), "cannot create " + utf8(path));
 
     const char* next = bytes.data();
     std::size_t left = bytes.size();
@@ -149,14 +164,14 @@ void write_file_durably(const std::filesystem::path& path, const std::string& by
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
         DWORD written = 0;
         if (!WriteFile(file.get(), next, chunk, &written, nullptr)) {
-            throw_last_error(GetLastError(), "cannot write " + path.string());
+            throw_last_error(GetLastError(), "cannot write " + utf8(path));
         }
-        if (written == 0) throw_last_error(ERROR_WRITE_FAULT, "cannot write " + path.string());
+        if (written == 0) throw_last_error(ERROR_WRITE_FAULT, "cannot write " + utf8(path));
         next += written;
         left -= written;
     }
-    if (!FlushFileBuffers(file.get())) throw_last_error(GetLastError(), "cannot flush " + path.string());
-    if (!file.close()) throw_last_error(GetLastError(), "cannot close " + path.string());
+    if (!FlushFileBuffers(file.get())) throw_last_error(GetLastError(), "cannot flush " + utf8(path));
+    if (!file.close()) throw_last_error(GetLastError(), "cannot close " + utf8(path));
 }
 
 // Another program (a virus scanner, the search indexer, an editor) may hold the target open for
@@ -171,7 +186,7 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
         if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) break;
         if (i + 1 < attempts) Sleep(pause_ms);
     }
-    throw_last_error(error, "cannot replace " + to.string() + " with " + from.string());
+    throw_last_error(error, "cannot replace " + utf8(to) + " with " + utf8(from));
 }
 
 // A program started without a console (or with its streams closed) has no standard handles;

@@ -1,0 +1,142 @@
+// The Windows key and wheel devices deliver to a real window: characters (a capital as a
+// Unicode character event), Backspace, Tab inside Ctrl, and wheel events with their deltas.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/input_devices.h"
+
+namespace {
+
+using engine::NamedKey;
+
+struct Seen {
+    UINT message;
+    WPARAM value;
+    bool ctrl_down;
+};
+
+std::vector<Seen>* seen = nullptr;
+
+LRESULT CALLBACK record(HWND window, UINT message, WPARAM w, LPARAM l) {
+    switch (message) {
+        case WM_KEYDOWN:
+        case WM_CHAR:
+            seen->push_back({message, w, (GetKeyState(VK_CONTROL) & 0x8000) != 0});
+            return 0;
+        case WM_MOUSEWHEEL:
+            seen->push_back({message, static_cast<WPARAM>(static_cast<LONG_PTR>(GET_WHEEL_DELTA_WPARAM(w))), false});
+            return 0;
+        default:
+            return DefWindowProcW(window, message, w, l);
+    }
+}
+
+class WineKeysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        seen = &events_;
+        WNDCLASSW cls{};
+        cls.lpfnWndProc = record;
+        cls.hInstance = GetModuleHandleW(nullptr);
+        cls.lpszClassName = L"NudgewellKeysTest";
+        RegisterClassW(&cls);
+        window_ = CreateWindowExW(0, cls.lpszClassName, L"keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400,
+                                  300, nullptr, nullptr, cls.hInstance, nullptr);
+        ASSERT_NE(window_, nullptr);
+        ShowWindow(window_, SW_SHOW);
+        UpdateWindow(window_);
+        SetForegroundWindow(window_);
+        SetFocus(window_);
+        RECT r{};
+        GetWindowRect(window_, &r);
+        SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        pump_until([&] { return GetForegroundWindow() == window_ && GetFocus() == window_; }, 3000);
+        ASSERT_EQ(GetForegroundWindow(), window_) << "the test window did not come to the front";
+        events_.clear();
+    }
+    void TearDown() override {
+        if (window_) DestroyWindow(window_);
+        seen = nullptr;
+    }
+
+    template <typename Done>
+    bool pump_until(Done done, DWORD timeout_ms) {
+        const DWORD start = GetTickCount();
+        for (;;) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            if (done()) return true;
+            if (GetTickCount() - start > timeout_ms) return false;
+            Sleep(5);
+        }
+    }
+    std::vector<Seen> of(UINT message) const {
+        std::vector<Seen> out;
+        for (const auto& e : events_)
+            if (e.message == message) out.push_back(e);
+        return out;
+    }
+
+    static void tap(engine::KeyboardDevice& keys, const engine::Key& key) {
+        keys.press(key);
+        keys.release(key);
+    }
+
+    HWND window_ = nullptr;
+    std::vector<Seen> events_;
+};
+
+TEST_F(WineKeysTest, CharactersArriveAndACapitalComesAsAUnicodeEvent) {
+    auto keys = engine::make_keyboard_device();
+    for (char32_t ch : {U'a', U'Z', U'9'}) tap(*keys, ch);
+    tap(*keys, NamedKey::Backspace);
+    ASSERT_TRUE(pump_until([&] { return of(WM_CHAR).size() >= 4; }, 3000)) << of(WM_CHAR).size() << " characters";
+    std::wstring text;
+    for (const auto& e : of(WM_CHAR)) text += static_cast<wchar_t>(e.value);
+    EXPECT_EQ(text, L"aZ9\b");
+    std::vector<WPARAM> downs;
+    for (const auto& e : of(WM_KEYDOWN)) downs.push_back(e.value);
+    // Lower case and digits on their own keys, the capital as a character event, Backspace by key.
+    EXPECT_EQ(downs, (std::vector<WPARAM>{'A', VK_PACKET, '9', VK_BACK}));
+}
+
+TEST_F(WineKeysTest, TabPressedInsideCtrlSeesCtrlDown) {
+    auto keys = engine::make_keyboard_device();
+    keys->press(NamedKey::Ctrl);
+    tap(*keys, NamedKey::Tab);
+    keys->release(NamedKey::Ctrl);
+    tap(*keys, NamedKey::Tab);
+    auto tabs = [&] {
+        std::vector<Seen> out;
+        for (const auto& e : of(WM_KEYDOWN))
+            if (e.value == VK_TAB) out.push_back(e);
+        return out;
+    };
+    ASSERT_TRUE(pump_until([&] { return tabs().size() >= 2; }, 3000));
+    EXPECT_TRUE(tabs()[0].ctrl_down);
+    EXPECT_FALSE(tabs()[1].ctrl_down) << "Ctrl was released";
+    ASSERT_FALSE(of(WM_KEYDOWN).empty());
+    EXPECT_EQ(of(WM_KEYDOWN)[0].value, static_cast<WPARAM>(VK_CONTROL));
+}
+
+TEST_F(WineKeysTest, WheelEventsCarryTheirSignedDeltas) {
+    auto wheel = engine::make_wheel_device();
+    wheel->send_wheel_delta(-8);
+    wheel->send_wheel_delta(7);
+    wheel->send_wheel_delta(120);
+    wheel->scroll_steps(-2);  // one event of two notches
+    ASSERT_TRUE(pump_until([&] { return of(WM_MOUSEWHEEL).size() >= 4; }, 3000)) << of(WM_MOUSEWHEEL).size();
+    pump_until([] { return false; }, 200);  // nothing more may follow
+    std::vector<long long> deltas;
+    for (const auto& e : of(WM_MOUSEWHEEL)) deltas.push_back(static_cast<long long>(static_cast<LONG_PTR>(e.value)));
+    EXPECT_EQ(deltas, (std::vector<long long>{-8, 7, 120, -240}));
+}
+
+}  // namespace
