@@ -1,0 +1,431 @@
+// The controller with fakes in place of the devices, the key sources and the main screen, on
+// Qt's offscreen platform: the window it opens, what the hotkey callbacks queue onto the UI thread
+// and when, the emergency stop's bounded wait, the Start/End button and the theme at start-up.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/config.h"
+#include "app/gui/start_button_screen.h"
+#include "app/gui/varnel_app.h"
+#include "fakes/fake_app_switcher.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_devices.h"
+#include "fakes/fake_key_source.h"
+#include "fakes/fake_random.h"
+#include "fakes/log_capture.h"
+#include "gui_support.h"
+#include "ui/theme.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using fakes::LogCapture;
+using Clock = std::chrono::steady_clock;
+
+bool on_ui_thread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+
+// What the fake screen saw, in order.
+class Journal {
+public:
+    void add(std::string entry) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.push_back(std::move(entry));
+    }
+    std::vector<std::string> entries() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return entries_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> entries_;
+};
+
+// Records each call with whether it ran on the UI thread and whether the window was minimised.
+class FakeScreen : public IMainScreen {
+public:
+    FakeScreen(QWidget* root, Journal& journal, bool throw_on_status)
+        : IMainScreen(root), root_(root), journal_(journal), throw_on_status_(throw_on_status) {}
+
+    void update_status(bool running) override {
+        journal_.add(std::string("update_status(") + (running ? "true" : "false") + ")" +
+                     (on_ui_thread() ? "" : " off the UI thread") + (root_->isMinimized() ? " minimized" : ""));
+        if (throw_on_status_) throw std::runtime_error("status failed");
+    }
+    void load_settings(const nlohmann::ordered_json&, bool advanced_mode) override {
+        journal_.add(std::string("load_settings(") + (advanced_mode ? "advanced" : "basic") + ")");
+    }
+    int activity_level() const override { return 1; }
+
+private:
+    QWidget* root_;
+    Journal& journal_;
+    bool throw_on_status_;
+};
+
+// A controller over a temporary data folder, with fake devices, key sources and screen.
+struct AppRig {
+    explicit AppRig(std::optional<std::string> preferences = std::nullopt, bool real_screen = false) {
+        guitest::app();
+        config::init(data.path);
+        if (preferences) std::ofstream(config::PREFERENCES_FILE(), std::ios::binary) << *preferences;
+        ui::initialise_ui_components();
+        AppDeps deps;
+        deps.make_engine = [this](AutomationState& state) {
+            return std::make_unique<AutomationEngine>(EngineParts{
+                .state = state,
+                .clock = clock,
+                .rng = rng,
+                .mouse = pointer,
+                .keyboard_controller = keyboard,
+                .wheel = wheel,
+                .app_switcher = &switcher,
+                .is_windows = false,
+                .platform_name = "Linux",
+            });
+        };
+        deps.hotkey_parts = [this] {
+            HotkeyManager::Parts parts;
+            parts.is_windows = [] { return false; };
+            parts.load_registry = []() -> std::unique_ptr<HotkeyRegistry> {
+                throw HotkeyRegistryUnavailable("no registry in tests");
+            };
+            parts.make_listener = [this]() -> std::unique_ptr<KeySource> {
+                auto made = std::make_unique<fakes::FakeKeySource>();
+                listener = made.get();
+                return made;
+            };
+            parts.exit_process = [](int) { throw std::runtime_error("the process would end here"); };
+            return parts;
+        };
+        if (real_screen) {
+            deps.make_main_screen = AppDeps::production().make_main_screen;
+        } else {
+            deps.make_main_screen = [this](QWidget* root, AutomationState&, const MainScreenCallbacks&) {
+                return new FakeScreen(root, journal, screen_throws);
+            };
+        }
+        deps.detect_system_theme = [this] {
+            ++detector_calls;
+            return detected_theme;
+        };
+        deps.emergency_wait_bound = bound;
+        app = std::make_unique<VarnelApp>(std::move(deps));
+    }
+
+    ~AppRig() {
+        app->state.shutdown();
+        if (app->hotkey_manager) app->hotkey_manager->stop();
+        const auto deadline = Clock::now() + 5s;
+        while (app->engine->running_workers() > 0 && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+        delete app->root.load();
+        QCoreApplication::processEvents();
+    }
+
+    // Runs the whole start-up and the event loop; step runs once the loop runs. A watchdog ends
+    // the loop after 10 s; the result says whether the window's end ended it.
+    bool run(const std::function<void()>& step) {
+        bool watchdog_fired = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            watchdog_fired = true;
+            QCoreApplication::exit(99);
+        });
+        watchdog.start(10000);
+        QTimer::singleShot(0, step);
+        app->run();
+        return !watchdog_fired;
+    }
+
+    bool preferences_written() const { return guitest::fs::exists(config::PREFERENCES_FILE()); }
+    // The file's bytes; nullopt while there is none.
+    std::optional<std::string> preferences_bytes() const {
+        if (!preferences_written()) return std::nullopt;
+        std::ifstream in(config::PREFERENCES_FILE(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    guitest::TempDir data{"app"};
+    fakes::ScaledClock clock{1000.0};
+    fakes::SeededRandom rng{7};
+    fakes::RecordingPointer pointer;
+    fakes::RecordingKeyboard keys;
+    engine::KeyboardController keyboard{keys};
+    fakes::RecordingWheel wheel;
+    fakes::FakeAppSwitcher switcher;
+    fakes::FakeKeySource* listener = nullptr;
+    Journal journal;
+    bool screen_throws = false;
+    std::string detected_theme = "dark";
+    int detector_calls = 0;
+    std::chrono::milliseconds bound{300};
+    std::unique_ptr<VarnelApp> app;
+};
+
+TEST(VarnelAppRun, OpensTheFixedSizeWindowOfTheStoredViewAndClosingItEndsTheRun) {
+    struct Row {
+        std::optional<std::string> preferences;
+        QSize size;
+    };
+    const std::vector<Row> rows = {
+        {std::nullopt, {715, 570}},
+        {R"({"advanced_mode": false, "theme": "dark"})", {715, 570}},
+        {R"({"advanced_mode": true, "theme": "dark"})", {750, 780}},
+        {R"({"advanced_mode": 1})", {750, 780}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.preferences.value_or("no preferences file"));
+        AppRig rig(row.preferences);
+        const auto stored = rig.preferences_bytes();
+        QWidget* shown = nullptr;
+        QSize size, min, max;
+        QString title;
+        bool visible = false, minimized = true;
+        QWidget other_window;
+        const bool ended_by_close = rig.run([&] {
+            shown = rig.app->root.load();
+            size = shown->size();
+            min = shown->minimumSize();
+            max = shown->maximumSize();
+            title = shown->windowTitle();
+            visible = shown->isVisible();
+            minimized = shown->isMinimized();
+            // Other windows of the program stay open: one inside the main window, one apart.
+            (new QDialog(shown))->show();
+            other_window.show();
+            shown->close();
+        });
+        EXPECT_TRUE(ended_by_close) << "closing the main window must end the event loop";
+        EXPECT_EQ(size, row.size);
+        EXPECT_EQ(min, row.size);
+        EXPECT_EQ(max, row.size);
+        EXPECT_EQ(title, "Nudgewell");
+        EXPECT_TRUE(visible);
+        EXPECT_FALSE(minimized);
+        EXPECT_EQ(rig.app->root.load(), nullptr);
+        EXPECT_EQ(rig.app->main_screen.load(), nullptr);
+        EXPECT_EQ(rig.app->engine->running_workers(), 5);
+        EXPECT_EQ(rig.preferences_bytes(), stored) << "nothing is saved at start-up or at the close";
+    }
+}
+
+TEST(VarnelAppHotkeys, AStartBeforeTheWindowExistsDoesNoWindowWorkAndTheScreenThenShowsRunning) {
+    AppRig rig;
+    LogCapture log("__main__");
+    std::thread hotkey_thread([&] {
+        rig.app->state.start();
+        rig.app->_on_hotkey_start();
+    });
+    hotkey_thread.join();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.contains("Automation started via hotkey"));
+    EXPECT_FALSE(log.contains("Window minimized"));
+
+    bool minimized = true;
+    rig.run([&] {
+        minimized = rig.app->root.load()->isMinimized();
+        rig.app->root.load()->close();
+    });
+    EXPECT_FALSE(minimized);
+    EXPECT_FALSE(log.contains("Window minimized"));
+    EXPECT_EQ(rig.journal.entries(), (std::vector<std::string>{"load_settings(basic)", "update_status(true)"}));
+}
+
+TEST(VarnelAppHotkeys, WindowWorkRunsOnTheUiThreadMinimiseFirstThenTheStatusTheStateHasThen) {
+    struct Row {
+        const char* name;
+        bool stop_before_the_work_runs;
+        std::string status;
+    };
+    const std::vector<Row> rows = {
+        {"start stays", false, "update_status(true) minimized"},
+        {"stopped before the queued work ran", true, "update_status(false) minimized"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AppRig rig;
+        LogCapture log("__main__");
+        rig.run([&] {
+            // Ctrl+Shift+U through the listener: the callbacks run on the listener's thread.
+            rig.listener->press(KeyStroke::control());
+            rig.listener->press(KeyStroke::shift());
+            rig.listener->press(KeyStroke::of_character("u"));
+            ASSERT_TRUE(rig.listener->wait_delivered());
+            if (row.stop_before_the_work_runs) rig.app->state.stop();
+            QTimer::singleShot(0, [&] { rig.app->root.load()->close(); });
+        });
+        EXPECT_EQ(rig.journal.entries(), (std::vector<std::string>{"load_settings(basic)", row.status}));
+        EXPECT_TRUE(log.contains("Automation started via hotkey"));
+        EXPECT_TRUE(log.contains("Window minimized"));
+    }
+}
+
+TEST(VarnelAppHotkeys, AnErrorInQueuedWindowWorkIsReportedAndTheWindowGoesOn) {
+    AppRig rig;
+    rig.screen_throws = true;
+    LogCapture log("__main__");
+    bool alive_after = false;
+    rig.run([&] {
+        std::thread([&] {
+            rig.app->state.start();
+            rig.app->_on_hotkey_start();
+        }).join();
+        QTimer::singleShot(0, [&] {
+            alive_after = rig.app->root.load() != nullptr;
+            rig.app->_minimize_window();
+            rig.app->root.load()->close();
+        });
+    });
+    EXPECT_TRUE(alive_after);
+    EXPECT_EQ(log.messages(spdlog::level::err),
+              (std::vector<std::string>{"Exception in event handler: status failed"}));
+    EXPECT_EQ(log.count("Window minimized"), 2u);
+}
+
+TEST(VarnelAppEmergency, WaitsForTheCloseOnTheUiThreadButNoLongerThanTheBound) {
+    // The event loop does not run: the wait runs out, and the close happens once it runs.
+    {
+        AppRig rig;
+        LogCapture log("__main__");
+        rig.app->_create_window();
+        Clock::duration waited{};
+        std::thread([&] {
+            const auto t0 = Clock::now();
+            rig.app->_on_emergency();
+            waited = Clock::now() - t0;
+        }).join();
+        EXPECT_GE(waited, rig.bound);
+        EXPECT_LT(waited, rig.bound + 1s);
+        EXPECT_NE(rig.app->root.load(), nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rig.app->root.load(), nullptr);
+        EXPECT_TRUE(log.contains("Emergency shutdown triggered"));
+    }
+    // The event loop runs: the window is gone when the call returns, well before the bound.
+    {
+        AppRig rig;
+        rig.bound = 5s;
+        AppRig* r = &rig;
+        Clock::duration waited{};
+        bool gone_on_return = false;
+        std::thread emergency;
+        const bool ended = rig.run([&] {
+            emergency = std::thread([&, r] {
+                const auto t0 = Clock::now();
+                r->app->_on_emergency();
+                waited = Clock::now() - t0;
+                gone_on_return = r->app->root.load() == nullptr;
+            });
+        });
+        emergency.join();
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(gone_on_return);
+        EXPECT_LT(waited, 2s);
+    }
+    // No window yet: nothing to close, no wait.
+    {
+        AppRig rig;
+        rig.bound = 5s;
+        LogCapture log("__main__");
+        const auto t0 = Clock::now();
+        std::thread([&] { rig.app->_on_emergency(); }).join();
+        EXPECT_LT(Clock::now() - t0, 1s);
+        EXPECT_TRUE(log.contains("Emergency shutdown triggered"));
+        EXPECT_TRUE(log.messages(spdlog::level::err).empty());
+    }
+}
+
+TEST(VarnelAppToggle, TheStartEndButtonTogglesMinimisesShowsTheStatusAndNeverSaves) {
+    AppRig rig(R"({"enable_mouse_movement": true, "theme": "dark"})", /*real_screen=*/true);
+    const auto before = rig.preferences_bytes();
+    LogCapture log("__main__");
+    struct Seen {
+        bool running;
+        bool minimized;
+        QString text;
+    };
+    std::vector<Seen> seen;
+    rig.run([&] {
+        QWidget* root = rig.app->root.load();
+        auto* screen = root->findChild<StartButtonScreen*>();
+        ASSERT_NE(screen, nullptr);
+        for (int i = 0; i < 2; ++i) {
+            root->showNormal();
+            screen->toggle_btn()->click();
+            seen.push_back({rig.app->state.automation_running.load(), root->isMinimized(), screen->toggle_btn()->text()});
+        }
+        root->close();
+    });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].running);
+    EXPECT_TRUE(seen[0].minimized);
+    EXPECT_EQ(seen[0].text, "End");
+    EXPECT_FALSE(seen[1].running);
+    EXPECT_TRUE(seen[1].minimized);
+    EXPECT_EQ(seen[1].text, "Start");
+    EXPECT_EQ(log.count("Automation started via UI"), 1u);
+    EXPECT_EQ(log.count("Automation stopped via UI"), 1u);
+    EXPECT_TRUE(rig.app->state.enable_mouse_movement.load());
+    EXPECT_EQ(rig.preferences_bytes(), before);
+}
+
+TEST(VarnelAppPreferences, TheStoredThemeOrElseTheSystemsIsAppliedBeforeTheWindowIsBuilt) {
+    struct Row {
+        std::optional<std::string> preferences;
+        std::string detected;
+        int detector_calls;
+        std::string theme;
+        const config::Palette* palette;
+        QColor background;
+        std::string first_launch_line;
+        std::string loaded_line;
+    };
+    const std::vector<Row> rows = {
+        {std::nullopt, "light", 1, "light", &config::COLORS_LIGHT, QColor("#FFFFFF"),
+         "First launch: Using system theme 'light'", "Preferences loaded: advanced_mode=False, theme=light"},
+        {R"({"theme": "dark", "advanced_mode": true})", "light", 0, "dark", &config::COLORS_DARK, QColor("#000000"), "",
+         "Preferences loaded: advanced_mode=True, theme=dark"},
+        {R"({"theme": "light"})", "dark", 0, "light", &config::COLORS_LIGHT, QColor("#FFFFFF"), "",
+         "Preferences loaded: advanced_mode=False, theme=light"},
+        // Kept as stored, shown dark.
+        {R"({"theme": "Light"})", "light", 0, "Light", &config::COLORS_DARK, QColor("#000000"), "",
+         "Preferences loaded: advanced_mode=False, theme=Light"},
+        // A hand-edited value that is no text counts as dark and does not end the program.
+        {R"({"theme": 5})", "light", 0, "dark", &config::COLORS_DARK, QColor("#000000"), "",
+         "Preferences loaded: advanced_mode=False, theme=dark"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.preferences.value_or("no preferences file"));
+        AppRig rig(row.preferences);
+        rig.detected_theme = row.detected;
+        LogCapture log("__main__");
+        rig.app->_load_preferences();
+        rig.app->_create_window();
+        EXPECT_EQ(rig.detector_calls, row.detector_calls);
+        EXPECT_EQ(rig.app->current_theme, row.theme);
+        EXPECT_EQ(ui::get_current_theme(), row.theme);
+        EXPECT_EQ(config::COLORS(), *row.palette);
+        EXPECT_EQ(rig.app->root.load()->palette().color(QPalette::Window), row.background);
+        EXPECT_EQ(log.count("First launch: Using system theme '" + row.detected + "'"), row.first_launch_line.empty() ? 0u : 1u);
+        EXPECT_TRUE(log.contains(row.loaded_line));
+        if (!row.preferences) {
+            EXPECT_FALSE(rig.preferences_written()) << "the detected theme is not written back";
+        }
+    }
+}
+
+}  // namespace
