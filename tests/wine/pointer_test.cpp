@@ -94,14 +94,14 @@ TEST_F(Win32PointerTest, FarAndNonFiniteCoordinatesNeverMisplaceThePointer) {
     // Beyond the int range: held at its end, which the system then keeps on the screen.
     const Point size = pointer_->screen_size();
     pointer_->move_to(1e12, 1e12);
-    const Point far = pointer_->position();
-    EXPECT_GE(far.x, size.x - 1);
-    EXPECT_GE(far.y, size.y - 1);
-    EXPECT_LT(far.x, 1 << 20);
+    const Point far_end = pointer_->position();
+    EXPECT_GE(far_end.x, size.x - 1);
+    EXPECT_GE(far_end.y, size.y - 1);
+    EXPECT_LT(far_end.x, 1 << 20);
     pointer_->move_to(-1e12, -1e12);
-    const Point near = pointer_->position();
-    EXPECT_LE(near.x, 0);
-    EXPECT_GT(near.x, -(1 << 20));
+    const Point near_end = pointer_->position();
+    EXPECT_LE(near_end.x, 0);
+    EXPECT_GT(near_end.x, -(1 << 20));
 }
 
 TEST_F(Win32PointerTest, ClicksArriveAsLeftAndRightButtonMessagesOnTheWindowUnderThePointer) {
