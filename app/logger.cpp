@@ -77,9 +77,12 @@ public:
     void write(const LogRecord& record) override {
         std::string line = ColoredFormatter::format(record);
         line += '\n';
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
+        bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
+        written = std::fflush(stdout) == 0 && written;
+        if (!written) {
+            std::clearerr(stdout);
             throw spdlog::spdlog_ex("cannot write to standard output");
-        std::fflush(stdout);
+        }
     }
     void flush() override { std::fflush(stdout); }
 };
