@@ -1,7 +1,9 @@
-// Synthetic keys on X11 through XTest. A character is typed on the key that carries it: at the
-// key's first level as it is, at the second level with Shift held around it (a capital is
-// Shift, key down, key up, Shift up, all inside the caller's group). A character that no key
-// carries is put on a free key code for the moment of typing and taken off again shortly after.
+// Synthetic keys on X11 through XTest. A character is typed on the key that carries it in the
+// active keyboard group: at the key's first level as it is, at the second level with Shift held
+// around it (a capital is Shift, key down, key up, Shift up, all inside the caller's group). A
+// character that no key carries is put on a free key code for the moment of typing and taken
+// off again shortly after.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -45,47 +47,80 @@ KeySym keysym_of(const Key& key) {
     return character_keysym(std::get<char32_t>(key));
 }
 
-// The server's key map as it is now (it may change under us: layouts, other programs).
-struct KeyMap {
-    int min_code = 0;
-    int per_code = 0;
-    std::vector<KeySym> syms;
-
+// The server's key map as it is now (it may change under us: layouts, other programs), seen in
+// the keyboard group now active, since a key gives the symbols of that group.
+class KeyMap {
+public:
     explicit KeyMap(Display* display) {
         int max_code = 0;
-        XDisplayKeycodes(display, &min_code, &max_code);
-        const int count = max_code - min_code + 1;
-        KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(min_code), count, &per_code);
+        XDisplayKeycodes(display, &min_code_, &max_code);
+        const int count = max_code - min_code_ + 1;
+        KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(min_code_), count, &per_code);
         if (map != nullptr) {
-            syms.assign(map, map + static_cast<std::size_t>(count) * per_code);
+            core_.assign(map, map + static_cast<std::size_t>(count) * per_code);
             XFree(map);
         } else {
             per_code = 0;
         }
+        xkb_ = XkbGetMap(display, XkbAllClientInfoMask, XkbUseCoreKbd);
+        XkbStateRec state{};
+        if (xkb_ != nullptr && XkbGetState(display, XkbUseCoreKbd, &state) == Success) group_ = state.group;
     }
-    int codes() const { return per_code == 0 ? 0 : static_cast<int>(syms.size()) / per_code; }
-    KeySym at(int index, int level) const { return syms[static_cast<std::size_t>(index) * per_code + level]; }
+    ~KeyMap() {
+        if (xkb_ != nullptr) XkbFreeKeyboard(xkb_, XkbAllComponentsMask, True);
+    }
+    KeyMap(const KeyMap&) = delete;
+    KeyMap& operator=(const KeyMap&) = delete;
 
-    // The first key code that carries the symbol at this level.
+    // The first key code that gives the symbol at this level (0 plain, 1 with Shift).
     std::optional<KeyCode> find(KeySym sym, int level) const {
-        if (level >= per_code) return std::nullopt;
         for (int i = 0; i < codes(); ++i) {
-            if (at(i, level) == sym) return static_cast<KeyCode>(min_code + i);
+            const auto code = static_cast<KeyCode>(min_code_ + i);
+            if (symbol(code, level) == sym) return code;
         }
         return std::nullopt;
     }
     // A key code without any symbol, other than those in use.
     std::optional<KeyCode> spare(const std::vector<KeyCode>& in_use) const {
         for (int i = codes() - 1; i >= 0; --i) {
-            const auto code = static_cast<KeyCode>(min_code + i);
+            const auto code = static_cast<KeyCode>(min_code_ + i);
             bool empty = true;
-            for (int level = 0; level < per_code && empty; ++level) empty = at(i, level) == NoSymbol;
-            bool used = false;
-            for (KeyCode u : in_use) used = used || u == code;
-            if (empty && !used) return code;
+            for (int column = 0; column < per_code && empty; ++column) empty = core(i, column) == NoSymbol;
+            if (empty && std::find(in_use.begin(), in_use.end(), code) == in_use.end()) return code;
         }
         return std::nullopt;
     }
+
+    int per_code = 0;  // symbols per key code in the core map
+
+private:
+    int codes() const { return per_code == 0 ? 0 : static_cast<int>(core_.size()) / per_code; }
+    KeySym core(int index, int column) const { return core_[static_cast<std::size_t>(index) * per_code + column]; }
+
+    KeySym symbol(KeyCode code, int level) const {
+        if (xkb_ == nullptr) return level < per_code ? core(code - min_code_, level) : NoSymbol;  // first group only
+        const int groups = XkbKeyNumGroups(xkb_, code);
+        if (groups == 0) return NoSymbol;
+        int group = group_;
+        if (group >= groups) {
+            const unsigned char info = XkbKeyGroupInfo(xkb_, code);
+            switch (XkbOutOfRangeGroupAction(info)) {
+                case XkbClampIntoRange: group = groups - 1; break;
+                case XkbRedirectIntoRange:
+                    group = XkbOutOfRangeGroupNumber(info);
+                    if (group >= groups) group = 0;
+                    break;
+                default: group %= groups;
+            }
+        }
+        if (level >= XkbKeyGroupWidth(xkb_, code, group)) return NoSymbol;
+        return XkbKeySymEntry(xkb_, code, level, group);
+    }
+
+    int min_code_ = 0;
+    std::vector<KeySym> core_;
+    XkbDescPtr xkb_ = nullptr;
+    int group_ = 0;
 };
 
 // How long a character put on a spare key code stays there after its release. Programs read

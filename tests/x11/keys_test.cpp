@@ -3,6 +3,7 @@
 // gtest comes before Xlib, whose None and Bool macros clash with it.
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -151,6 +152,40 @@ TEST_F(X11KeysTest, CharacterMissingFromTheKeyMapIsTypedOnASpareKeyThenTheMapIsR
         wait_for([](const XEvent&) { return false; }, 0.05);
     }
     EXPECT_FALSE(keymap_has(display_, XK_eacute)) << "the spare key was not emptied again";
+}
+
+// With a second keyboard group active, the key that gives 'a' in the first group gives another
+// letter; the character must still arrive as itself.
+TEST_F(X11KeysTest, CharactersArriveAsThemselvesWhenAnotherKeyboardGroupIsActive) {
+    const KeyCode code = XKeysymToKeycode(display_, XK_a);
+    ASSERT_NE(code, 0);
+    int per_code = 0;
+    KeySym* old = XGetKeyboardMapping(display_, code, 1, &per_code);
+    ASSERT_NE(old, nullptr);
+    const std::vector<KeySym> saved(old, old + per_code);
+    XFree(old);
+    std::vector<KeySym> two_groups{XK_a, XK_A, XK_Cyrillic_ef, XK_Cyrillic_EF};
+    XChangeKeyboardMapping(display_, code, static_cast<int>(two_groups.size()), two_groups.data(), 1);
+    XkbLockGroup(display_, XkbUseCoreKbd, 1);
+    XSync(display_, False);
+    struct Restore {
+        Display* display;
+        KeyCode code;
+        std::vector<KeySym> syms;
+        ~Restore() {
+            XkbLockGroup(display, XkbUseCoreKbd, 0);
+            XChangeKeyboardMapping(display, code, static_cast<int>(syms.size()), syms.data(), 1);
+            XSync(display, False);
+        }
+    } restore{display_, code, saved};
+
+    auto keys = engine::make_keyboard_device();
+    tap(*keys, U'a');
+    tap(*keys, U'b');
+    ASSERT_TRUE(wait_keys(2));
+    EXPECT_EQ(keys_[0].sym, static_cast<KeySym>(XK_a));
+    EXPECT_EQ(keys_[0].text, "a");
+    EXPECT_EQ(keys_[1].text, "b");
 }
 
 TEST_F(X11KeysTest, WheelStepsAreButtonsFourUpAndFiveDown) {
