@@ -1,0 +1,222 @@
+// The Windows hotkeys on the real Windows API (run under wine): the low-level keyboard hook sees
+// keys injected with SendInput, the registry fires its combinations and the listener reports
+// each key, both feed the hotkey manager's three actions, and the keys still reach the focused
+// window.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/hotkey_manager.h"
+#include "app/key_source.h"
+#include "engine/automation_state.h"
+
+namespace {
+
+struct ExitRequested {
+    int code;
+};
+
+// Thread-safe list of what happened, in order.
+class Journal {
+public:
+    void add(const std::string& entry) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.push_back(entry);
+    }
+    std::vector<std::string> entries() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return entries_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> entries_;
+};
+
+std::string describe(const KeyStroke& key) {
+    switch (key.kind) {
+        case KeyStroke::Kind::Control: return "Control";
+        case KeyStroke::Kind::Shift: return "Shift";
+        case KeyStroke::Kind::Named: return "Named";
+        case KeyStroke::Kind::Character: return "'" + key.character + "'";
+    }
+    return "?";
+}
+
+std::vector<WPARAM>* window_keys = nullptr;
+
+LRESULT CALLBACK record_keys(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_KEYDOWN && window_keys) {
+        window_keys->push_back(w);
+        return 0;
+    }
+    return DefWindowProcW(window, message, w, l);
+}
+
+class WineKeyboardHookTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_keys = &keys_seen_;
+        WNDCLASSW cls{};
+        cls.lpfnWndProc = record_keys;
+        cls.hInstance = GetModuleHandleW(nullptr);
+        cls.lpszClassName = L"NudgewellHotkeyTest";
+        RegisterClassW(&cls);
+        window_ = CreateWindowExW(0, cls.lpszClassName, L"hotkeys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400,
+                                  300, nullptr, nullptr, cls.hInstance, nullptr);
+        ASSERT_NE(window_, nullptr);
+        ShowWindow(window_, SW_SHOW);
+        SetForegroundWindow(window_);
+        SetFocus(window_);
+        pump_until([&] { return GetForegroundWindow() == window_ && GetFocus() == window_; });
+        ASSERT_EQ(GetForegroundWindow(), window_) << "the test window did not come to the front";
+        keys_seen_.clear();
+    }
+
+    void TearDown() override {
+        if (window_) DestroyWindow(window_);
+        window_keys = nullptr;
+    }
+
+    // Runs the window's messages until done() holds or the time runs out.
+    bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            Sleep(5);
+        }
+    }
+
+    static void send_key(WORD vk, bool down) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+        ASSERT_EQ(SendInput(1, &input, sizeof(input)), 1u);
+    }
+
+    // Holds the modifiers, taps the key, releases the modifiers in reverse order.
+    static void chord(const std::vector<WORD>& modifiers, WORD vk) {
+        for (WORD m : modifiers) send_key(m, true);
+        send_key(vk, true);
+        send_key(vk, false);
+        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) send_key(*it, false);
+    }
+
+    std::size_t count_seen(WPARAM vk) const {
+        std::size_t n = 0;
+        for (WPARAM k : keys_seen_) n += k == vk;
+        return n;
+    }
+
+    HWND window_ = nullptr;
+    std::vector<WPARAM> keys_seen_;
+};
+
+// The hotkey manager on one back end, with an exit that records instead of ending the process.
+struct ManagerRun {
+    AutomationState state;
+    Journal actions;
+    std::atomic<int> exits{0};
+    std::unique_ptr<HotkeyManager> manager;
+
+    explicit ManagerRun(bool use_registry) {
+        HotkeyManager::Parts parts = HotkeyManager::Parts::production();
+        parts.is_windows = [use_registry] { return use_registry; };
+        parts.exit_process = [this](int code) {
+            actions.add("exit " + std::to_string(code));
+            ++exits;
+            throw ExitRequested{code};
+        };
+        manager = std::make_unique<HotkeyManager>(
+            state, [this] { actions.add("start"); }, [this] { actions.add("stop"); },
+            [this] { actions.add("emergency"); }, std::move(parts));
+    }
+};
+
+TEST_F(WineKeyboardHookTest, BothBackEndsTurnInjectedCombinationsIntoTheThreeActions) {
+    struct Case {
+        const char* name;
+        bool registry;
+        const char* backend;
+    };
+    for (const Case& c : {Case{"registry", true, "keyboard"}, Case{"listener", false, "listener"}}) {
+        SCOPED_TRACE(c.name);
+        ManagerRun run(c.registry);
+        ASSERT_NO_THROW(run.manager->start());
+        EXPECT_EQ(run.manager->_backend, c.backend);
+        keys_seen_.clear();
+
+        chord({VK_CONTROL, VK_SHIFT}, 'U');
+        ASSERT_TRUE(pump_until([&] { return run.actions.entries().size() >= 1; })) << "Ctrl+Shift+U did nothing";
+        EXPECT_TRUE(run.state.automation_running.load());
+        chord({VK_SHIFT, VK_CONTROL}, 'K');
+        ASSERT_TRUE(pump_until([&] { return run.actions.entries().size() >= 2; })) << "Ctrl+Shift+K did nothing";
+        EXPECT_FALSE(run.state.automation_running.load());
+        chord({VK_CONTROL}, 'U');  // no Shift: nothing
+        chord({VK_SHIFT}, '0');    // no Ctrl: nothing
+        chord({VK_CONTROL, VK_SHIFT}, '0');
+        ASSERT_TRUE(pump_until([&] { return run.exits.load() >= 1; })) << "Ctrl+Shift+0 did nothing";
+        // After the emergency stop the source is stopped: a further combination does nothing.
+        chord({VK_CONTROL, VK_SHIFT}, 'U');
+        pump_until([&] { return count_seen('U') >= 3; });
+        Sleep(200);
+        EXPECT_EQ(run.actions.entries(), (std::vector<std::string>{"start", "stop", "emergency", "exit 0"}));
+        EXPECT_FALSE(run.state.application_active.load());
+        // Nothing was swallowed: the window saw every key, hotkeys included.
+        EXPECT_EQ(count_seen('U'), 3u);
+        EXPECT_EQ(count_seen('K'), 1u);
+        EXPECT_EQ(count_seen('0'), 2u);
+    }
+}
+
+TEST_F(WineKeyboardHookTest, ListenerReportsModifiersAndUnshiftedCharacters) {
+    Journal reports;
+    auto listener = make_global_key_listener();
+    ASSERT_NO_THROW(listener->start([&](const KeyStroke& k) { reports.add("press " + describe(k)); },
+                                    [&](const KeyStroke& k) { reports.add("release " + describe(k)); }));
+    chord({VK_LCONTROL, VK_RSHIFT}, '0');
+    chord({}, VK_F5);
+    ASSERT_TRUE(pump_until([&] { return reports.entries().size() >= 8; })) << reports.entries().size() << " reports";
+    EXPECT_EQ(reports.entries(),
+              (std::vector<std::string>{"press Control", "press Shift", "press '0'", "release '0'", "release Shift",
+                                        "release Control", "press Named", "release Named"}));
+    listener->stop();
+}
+
+TEST_F(WineKeyboardHookTest, ListenerStopsFromInsideItsOwnCallback) {
+    Journal reports;
+    std::unique_ptr<KeySource> listener = make_global_key_listener();
+    std::atomic<bool> stop_returned{false};
+    ASSERT_NO_THROW(listener->start(
+        [&](const KeyStroke& k) {
+            reports.add("press " + describe(k));
+            listener->stop();
+            stop_returned = true;
+        },
+        [&](const KeyStroke& k) { reports.add("release " + describe(k)); }));
+    chord({}, 'U');
+    ASSERT_TRUE(pump_until([&] { return stop_returned.load(); })) << "stop() inside the callback did not return";
+    chord({}, 'K');
+    pump_until([&] { return count_seen('K') >= 1; });
+    Sleep(200);
+    EXPECT_EQ(reports.entries(), std::vector<std::string>{"press 'u'"});
+}
+
+}  // namespace
