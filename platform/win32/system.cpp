@@ -114,9 +114,10 @@ std::string system_release() {
     return std::to_string(major) + "." + std::to_string(minor);
 }
 
+// "~" on Windows: USERPROFILE as the user's environment gives it, else the profile folder.
 std::filesystem::path home_folder() {
-    if (auto profile = known_folder(FOLDERID_Profile)) return *profile;
     if (const wchar_t* env = _wgetenv(L"USERPROFILE"); env && *env) return std::filesystem::path(env);
+    if (auto profile = known_folder(FOLDERID_Profile)) return *profile;
     throw std::runtime_error("the user's profile folder cannot be found");
 }
 

@@ -123,6 +123,7 @@ TEST_F(WindowsDataFolder, LogFileLinesEndWithCrLf) {
     EXPECT_EQ(log, config::APP_DATA_DIR() / "logs" / "nudgewell.log");
     const std::string bytes = read_bytes(log);
     EXPECT_NE(bytes.find("Nudgewell DEBUG LOGGING ENABLED\r\n"), std::string::npos) << bytes;
-    EXPECT_TRUE(bytes.ends_with("\r\n")) << bytes;
-    EXPECT_TRUE(only_crlf(bytes.substr(0, bytes.find("two")))) << bytes;
+    // Every line of a Windows text file ends with CR LF, the lines inside a record too.
+    EXPECT_NE(bytes.find("two\r\nlines\r\n"), std::string::npos) << bytes;
+    EXPECT_TRUE(only_crlf(bytes)) << bytes;
 }

@@ -88,9 +88,20 @@ TEST(WindowsKnownFolders, LocalAppDataIsTheUsersLocalNotRoamingFolder) {
     ASSERT_FALSE(env_path(L"LOCALAPPDATA").empty());
     EXPECT_TRUE(fs::equivalent(*local, env_path(L"LOCALAPPDATA")));
     EXPECT_FALSE(fs::equivalent(*local, env_path(L"APPDATA")));
+    // In a standard profile: <profile>\AppData\Local.
+    EXPECT_TRUE(fs::equivalent(local->parent_path().parent_path(), env_path(L"USERPROFILE")));
+}
 
-    const fs::path home = platform::home_folder();
-    EXPECT_TRUE(fs::equivalent(home, env_path(L"USERPROFILE")));
+TEST(WindowsKnownFolders, HomeIsTheProfileTheEnvironmentNames) {
+    const fs::path profile = env_path(L"USERPROFILE");
+    ASSERT_FALSE(profile.empty());
+    EXPECT_TRUE(fs::equivalent(platform::home_folder(), profile));
+
+    TempFolder elsewhere;
+    ASSERT_EQ(_wputenv_s(L"USERPROFILE", elsewhere.path().c_str()), 0);
+    const fs::path moved = platform::home_folder();
+    _wputenv_s(L"USERPROFILE", profile.c_str());
+    EXPECT_EQ(moved, elsewhere.path());
 }
 
 TEST(WindowsDurableWrite, WritesExactlyTheBytesGiven) {
