@@ -19,9 +19,15 @@ fs::path normal(const fs::path& p) { return p.lexically_normal(); }
 
 TEST(DataFolder, RulePerSystem) {
     TempDir tmp{"rules"};
-    const fs::path home = tmp.path / "home" / "someone";
     const fs::path xdg = tmp.path / "xdg" / "data";
-    set_env("HOME", home.string());
+    // The home folder is $HOME where the system has one; Windows has its own profile folder.
+    set_env("HOME", (tmp.path / "home" / "someone").string());
+    fs::path home = tmp.path / "home" / "someone";
+    if (platform::system_name() == "Windows") {
+        home = platform::home_folder();
+    } else {
+        EXPECT_EQ(platform::home_folder(), home);
+    }
     struct Row {
         const char* system;
         std::string xdg_data_home;

@@ -106,9 +106,9 @@ TEST(LogFormat, MultiLineMessagePassesThroughUnchanged) {
 }
 
 TEST_F(Logging, FirstThreeLinesAreTheLoggerLines) {
-    testing::internal::CaptureStdout();
+    FdCapture capture(1);
     setup_logging(true);
-    const std::string console = testing::internal::GetCapturedStdout();
+    const std::string console = capture.finish();
 
     EXPECT_EQ(current_log_file(), log_file());
     const std::vector<std::string> messages = {"Nudgewell DEBUG LOGGING ENABLED", "Log file: " + log_path(dir.path),
@@ -138,7 +138,7 @@ TEST_F(Logging, FileShowsBareLevelAndConsoleTheColouredTag) {
     auto lg = get_logger("sink_check");
 
     std::string file_expected, console_expected;
-    testing::internal::CaptureStdout();
+    FdCapture console_capture(1);
     for (const auto& row : kLevels) {
         const std::string message = std::string("record at {} ") + (row.name ? row.name : "custom");
         lg->log(fixed_time(), spdlog::source_loc{}, row.level, message);
@@ -147,7 +147,7 @@ TEST_F(Logging, FileShowsBareLevelAndConsoleTheColouredTag) {
         file_expected += name + rest;
         console_expected += std::string(row.colour) + "[" + name + "]\x1b[0m" + rest;
     }
-    const std::string console = testing::internal::GetCapturedStdout();
+    const std::string console = console_capture.finish();
 
     EXPECT_EQ(read_bytes(log_file()).substr(before), file_expected);
     EXPECT_EQ(console, console_expected);
@@ -157,10 +157,10 @@ TEST_F(Logging, MultiLineRecordKeepsItsLinesInTheFile) {
     pin_time_zone();
     setup_logging(true);
     const auto before = file_size_or_zero(log_file());
-    testing::internal::CaptureStdout();
+    FdCapture quiet(1);
     get_logger("__main__")->log(fixed_time(), spdlog::source_loc{}, spdlog::level::err,
                                 "Unhandled exception in main: boom\nsecond line");
-    testing::internal::GetCapturedStdout();
+    quiet.finish();
     const auto lines = split_lines(read_bytes(log_file()).substr(before));
     EXPECT_EQ(lines, (std::vector<std::string>{
                          std::string("ERROR ") + kFixedLocal + " - __main__ - Unhandled exception in main: boom",
@@ -168,15 +168,15 @@ TEST_F(Logging, MultiLineRecordKeepsItsLinesInTheFile) {
 }
 
 TEST_F(Logging, SecondSetupAppendsAndNeverDoublesLines) {
-    testing::internal::CaptureStdout();
+    FdCapture quiet(1);
     setup_logging(true);
     get_logger("twice")->info("written before the second set-up");
     setup_logging(true);
-    testing::internal::GetCapturedStdout();
+    quiet.finish();
 
-    testing::internal::CaptureStdout();
+    FdCapture console_capture(1);
     get_logger("twice")->info("written once");
-    const std::string console = testing::internal::GetCapturedStdout();
+    const std::string console = console_capture.finish();
 
     const auto lines = parse_log(read_bytes(log_file()));
     auto count = [&](const std::string& message) {
@@ -193,10 +193,10 @@ TEST_F(Logging, SecondSetupAppendsAndNeverDoublesLines) {
 TEST_F(Logging, LoggerTakenBeforeSetupWritesAfterwards) {
     auto early = get_logger("early_bird");
     EXPECT_EQ(early, get_logger("early_bird"));
-    testing::internal::CaptureStdout();
+    FdCapture console_capture(1);
     setup_logging(true);
     early->warn("taken before logging was set up");
-    const std::string console = testing::internal::GetCapturedStdout();
+    const std::string console = console_capture.finish();
 
     const auto lines = parse_log(read_bytes(log_file()));
     ASSERT_EQ(lines.size(), 4u);
@@ -207,10 +207,10 @@ TEST_F(Logging, LoggerTakenBeforeSetupWritesAfterwards) {
 }
 
 TEST_F(Logging, OffWritesNothingAnywhere) {
-    testing::internal::CaptureStdout();
+    FdCapture quiet(1);
     setup_logging(true);
     get_logger("quiet")->info("while debug logging is on");
-    testing::internal::GetCapturedStdout();
+    quiet.finish();
     const std::string on_bytes = read_bytes(log_file());
 
     // A second data folder: one without a logs folder, one whose old log must stay untouched.
@@ -223,15 +223,15 @@ TEST_F(Logging, OffWritesNothingAnywhere) {
     for (const fs::path& data : {fresh, used}) {
         SCOPED_TRACE(utf8(data));
         config::init(data);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        FdCapture stdout_capture(1);
+        FdCapture stderr_capture(2);
         setup_logging(false);
         for (const char* name : {"quiet", "logger", "__main__", "storage_manager"}) {
             for (const auto& row : kLevels) get_logger(name)->log(row.level, "must go nowhere");
         }
         flush_logging();
-        const std::string out = testing::internal::GetCapturedStdout();
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string out = stdout_capture.finish();
+        const std::string err = stderr_capture.finish();
         EXPECT_EQ(out, "");
         EXPECT_EQ(err, "");
     }
@@ -242,13 +242,13 @@ TEST_F(Logging, OffWritesNothingAnywhere) {
 
 TEST_F(Logging, LogFolderThatCannotBeCreatedMakesSetupFail) {
     write_bytes(dir.path / "logs", "a file where the log folder belongs");
-    testing::internal::CaptureStdout();
+    FdCapture quiet(1);
     EXPECT_ANY_THROW(setup_logging(true));
-    testing::internal::GetCapturedStdout();
+    quiet.finish();
 }
 
 TEST_F(Logging, RotationKeepsFiveBackupsEachUnderTheLimit) {
-    testing::internal::CaptureStdout();
+    FdCapture quiet(1);
     setup_logging(true, 300);
     std::vector<std::string> written = {"Nudgewell DEBUG LOGGING ENABLED", "Log file: " + log_path(dir.path),
                                         std::string(60, '=')};
@@ -258,7 +258,7 @@ TEST_F(Logging, RotationKeepsFiveBackupsEachUnderTheLimit) {
         get_logger("rotation")->info(std::string(message));
         written.push_back(message);
     }
-    testing::internal::GetCapturedStdout();
+    quiet.finish();
 
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path / "logs")) names.insert(utf8(entry.path().filename()));
@@ -292,7 +292,7 @@ TEST_F(Logging, RotationKeepsFiveBackupsEachUnderTheLimit) {
 TEST_F(Logging, RotationHappensWhenARecordWouldReachTheLimitExactly) {
     pin_time_zone();
     const std::uintmax_t limit = 1000;
-    testing::internal::CaptureStdout();
+    FdCapture quiet(1);
     setup_logging(true, limit);
     const std::string le = platform::line_ending();
     auto lg = get_logger("edge");
@@ -327,7 +327,7 @@ TEST_F(Logging, RotationHappensWhenARecordWouldReachTheLimitExactly) {
     EXPECT_EQ(read_bytes(base), line(b) + line(c));
 
     write("d");
-    testing::internal::GetCapturedStdout();
+    quiet.finish();
     EXPECT_EQ(file_size_or_zero(two), limit - 80);
     EXPECT_EQ(read_bytes(one), line(b) + line(c));
     EXPECT_EQ(read_bytes(base), line("d"));
@@ -338,7 +338,7 @@ TEST_F(Logging, EightThreadsNeverBreakALine) {
     const auto before = file_size_or_zero(log_file());
     constexpr int kThreads = 8, kRecords = 500;
 
-    testing::internal::CaptureStdout();
+    FdCapture console_capture(1);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] {
@@ -349,7 +349,7 @@ TEST_F(Logging, EightThreadsNeverBreakALine) {
         });
     }
     for (auto& th : threads) th.join();
-    const std::string console = testing::internal::GetCapturedStdout();
+    const std::string console = console_capture.finish();
 
     const std::string file = read_bytes(log_file()).substr(before);
     EXPECT_TRUE(only_system_line_ends(file));

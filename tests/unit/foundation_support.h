@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>  // brings dup, dup2, fileno and close on every system
+
 #include "platform/system.h"
 
 namespace nwtest {
@@ -118,6 +120,41 @@ inline std::vector<LogLine> parse_log(const std::string& text) {
     for (const auto& line : split_lines(text)) out.push_back(parse_log_line(line));
     return out;
 }
+
+// Sends what the process writes to one of its standard descriptors (1 or 2) into a file while it
+// lives; finish() restores the descriptor and returns the bytes exactly as written (gtest's own
+// capture reads back in text mode, which hides a CR on Windows). The file is opened as text, as a
+// console or a pipe would be.
+class FdCapture {
+public:
+    explicit FdCapture(int fd) : fd_(fd), dir_("capture") {
+        std::fflush(nullptr);
+        saved_ = dup(fd_);
+        FILE* file = std::fopen((dir_.path / "captured").string().c_str(), "w");
+        dup2(fileno(file), fd_);
+        std::fclose(file);
+    }
+    ~FdCapture() { finish(); }
+    FdCapture(const FdCapture&) = delete;
+    FdCapture& operator=(const FdCapture&) = delete;
+
+    std::string finish() {
+        if (saved_ >= 0) {
+            std::fflush(nullptr);
+            dup2(saved_, fd_);
+            close(saved_);
+            saved_ = -1;
+            text_ = read_bytes(dir_.path / "captured");
+        }
+        return text_;
+    }
+
+private:
+    int fd_;
+    int saved_ = -1;
+    TempDir dir_;
+    std::string text_;
+};
 
 inline std::uintmax_t file_size_or_zero(const fs::path& path) {
     std::error_code ec;
