@@ -150,6 +150,50 @@ TEST(EngineThreadsTest, FiveWorkersIdleUntilRunAndOnlyTheSwitchedOnOneActs) {
     EXPECT_EQ(rig.pointer.event_count(), before);
 }
 
+enum class Device { Pointer, Keys, Wheel };
+
+struct OneSwitchCase {
+    const char* name;
+    SettingsUpdate on;
+    Device device;
+};
+
+class EngineOneSwitchTest : public ::testing::TestWithParam<OneSwitchCase> {};
+
+TEST_P(EngineOneSwitchTest, OnlyTheSwitchedOnWorkerActs) {
+    const OneSwitchCase& c = GetParam();
+    ThreadedRig& rig = *new_threaded_rig();
+    rig.engine.start_all();
+    rig.state.update_settings(c.on);
+    rig.state.start();
+    auto count = [&](Device d) {
+        switch (d) {
+            case Device::Pointer: return rig.pointer.event_count();
+            case Device::Keys: return rig.keys.event_count();
+            case Device::Wheel: return rig.wheel.event_count();
+        }
+        return std::size_t{0};
+    };
+    EXPECT_TRUE(eventually([&] { return count(c.device) > 0; }));
+    std::this_thread::sleep_for(50ms);
+    rig.state.shutdown();
+    EXPECT_TRUE(eventually([&] { return rig.engine.running_workers() == 0; }));
+    for (Device other : {Device::Pointer, Device::Keys, Device::Wheel}) {
+        if (other == c.device) continue;
+        EXPECT_EQ(count(other), 0u) << static_cast<int>(other);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, EngineOneSwitchTest,
+                         ::testing::Values(OneSwitchCase{"Pointer", {.movement = true}, Device::Pointer},
+                                           OneSwitchCase{"Typing", {.keyboard = true}, Device::Keys},
+                                           OneSwitchCase{"Tabs", {.tabs = true}, Device::Keys},
+                                           OneSwitchCase{"Apps", {.apps = true}, Device::Keys},
+                                           OneSwitchCase{"Scrolling", {.scrolling = true}, Device::Wheel}),
+                         [](const ::testing::TestParamInfo<OneSwitchCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST(EngineThreadsTest, AFailingDeviceEndsItsWorkerAloneWithAMessageAndNoStopLine) {
     ThreadedRig& rig = *new_threaded_rig();
     fakes::LogCapture log("automation_engine");
