@@ -1,0 +1,310 @@
+#!/usr/bin/env bash
+# End-to-end checks of the real program under an X session with a window manager (DISPLAY set):
+# exit statuses and texts of the command line, the error path without a display, silent runs
+# closed the way a window manager closes a window, the --debug start-up log, the three hotkeys
+# with real pointer movement, and a hotkey during start-up. Each run gets its own XDG_DATA_HOME.
+# Usage: glidestone_e2e.sh GLIDESTONE CLOSE_WINDOW_HELPER
+# Prints one line per failed check and a closing line "N passed, M failed"; exits 1 on a failure.
+set -u
+B=$1
+CLOSE=$2
+passed=0
+failed=0
+current=
+PID=
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: no X display (run inside scripts/x11-session.sh)"; echo "0 passed, 1 failed"; exit 1; }
+for tool in xdotool xprop; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; echo "0 passed, 1 failed"; exit 1; }
+done
+WORK=$(mktemp -d)
+trap 'stop_program; rm -rf "$WORK"' EXIT
+
+fail() { echo "FAIL [$current]: $*"; return 1; }
+
+# A private data folder for the next run: sets T, D (data folder), L (log file).
+fresh_home() {
+  T=$(mktemp -d "$WORK/case.XXXXXX")
+  export XDG_DATA_HOME="$T/data"
+  D="$XDG_DATA_HOME/Nudgewell"
+  L="$D/logs/nudgewell.log"
+}
+
+# Ends a program this script started and that is still running.
+stop_program() {
+  if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then kill -9 "$PID" 2>/dev/null; wait "$PID" 2>/dev/null; fi
+  PID=
+}
+
+# wait_for FILE TEXT SECONDS: until the file holds the text.
+wait_for() {
+  local i
+  for i in $(seq $(( $3 * 10 ))); do grep -qF -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  fail "timed out waiting for '$2' in $(basename "$1")"
+}
+
+# wait_exit SECONDS: waits for $PID to end and sets RC to its exit status.
+wait_exit() {
+  local i
+  for i in $(seq $(( $1 * 10 ))); do
+    if ! kill -0 "$PID" 2>/dev/null; then RC=0; wait "$PID" || RC=$?; PID=; return 0; fi
+    sleep 0.1
+  done
+  stop_program
+  fail "the program did not end within $1 s"
+}
+
+# in_order FILE TEXT...: each text on a later line than the one before.
+in_order() {
+  local f=$1 n=0 m p
+  shift
+  for p in "$@"; do
+    m=$(awk -v n="$n" -v p="$p" 'NR>n && index($0,p) {print NR; exit}' "$f")
+    [ -n "$m" ] || { fail "missing or out of order in $(basename "$f"): $p"; return 1; }
+    n=$m
+  done
+}
+
+# The main window's id, once it is mapped (waits up to SECONDS).
+main_window() {
+  local i w
+  for i in $(seq $(( $1 * 10 ))); do
+    w=$(xdotool search --onlyvisible --name '^Nudgewell$' 2>/dev/null | head -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+pointer() { xdotool getmouselocation 2>/dev/null | awk '{print $1, $2}'; }
+
+# ---------------------------------------------------------------- cases
+
+case_help() {
+  fresh_home
+  local rc=0
+  "$B" --help >"$T/out" 2>"$T/err" || rc=$?
+  [ "$rc" -eq 0 ] || fail "--help exit status $rc" || return 1
+  grep -qxF 'usage: glidestone [-h] [--debug]' "$T/out" || fail "usage line missing from the help" || return 1
+  grep -qF 'Nudgewell - Automated input simulation' "$T/out" || fail "description missing" || return 1
+  grep -qF -- '-h, --help' "$T/out" || fail "help option missing" || return 1
+  grep -qF -- '--debug     Enable debug logging (logs to file and console)' "$T/out" || fail "--debug text missing" || return 1
+  [ ! -s "$T/err" ] || fail "--help wrote to standard error" || return 1
+  [ -d "$D" ] || fail "the data folder was not created before the command line was read" || return 1
+  [ ! -e "$D/logs" ] || fail "--help created a logs folder" || return 1
+}
+
+case_usage_error() {
+  fresh_home
+  local rc=0
+  "$B" --bogus x --deb >"$T/out" 2>"$T/err" || rc=$?
+  [ "$rc" -eq 2 ] || fail "usage error exit status $rc" || return 1
+  [ "$(cat "$T/err")" = "$(printf 'usage: glidestone [-h] [--debug]\nglidestone: error: unrecognized arguments: --bogus x')" ] ||
+    fail "usage error text: $(cat "$T/err")" || return 1
+  [ ! -s "$T/out" ] || fail "a usage error wrote to standard output" || return 1
+  [ -d "$D" ] || fail "the data folder was not created" || return 1
+  [ ! -e "$D/logs" ] || fail "a usage error created a logs folder" || return 1
+  rc=0
+  "$B" -platform offscreen >/dev/null 2>"$T/err2" || rc=$?
+  [ "$rc" -eq 2 ] && grep -qF 'unrecognized arguments: -platform offscreen' "$T/err2" ||
+    fail "a toolkit option was not a usage error (status $rc)" || return 1
+}
+
+case_data_folder_unusable() {
+  fresh_home
+  touch "$T/file"
+  export XDG_DATA_HOME="$T/file/data"
+  local rc=0
+  "$B" --help >/dev/null 2>&1 || rc=$?
+  [ "$rc" -eq 1 ] || fail "a data folder below a regular file: exit status $rc, not 1" || return 1
+}
+
+case_log_folder_unusable() {
+  fresh_home
+  mkdir -p "$D" && touch "$D/logs"
+  local rc=0
+  "$B" --debug >/dev/null 2>&1 || rc=$?
+  [ "$rc" -eq 1 ] || fail "a regular file named logs: exit status $rc, not 1" || return 1
+}
+
+case_no_display() {
+  fresh_home
+  local rc=0
+  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$B" --debug >"$T/out" 2>"$T/err" || rc=$?
+  [ "$rc" -eq 1 ] || fail "without a display: exit status $rc, not 1" || return 1
+  grep -qE '^ERROR [0-9-]+ [0-9:]+ - __main__ - Unhandled exception in main: ' "$L" ||
+    fail "no 'Unhandled exception in main' ERROR line in the log" || return 1
+  rc=0
+  fresh_home
+  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$B" >"$T/out" 2>"$T/err" || rc=$?
+  [ "$rc" -eq 1 ] || fail "without a display and --debug: exit status $rc, not 1" || return 1
+  grep -qF 'Unhandled exception in main: ' "$T/err" || fail "the error was not written to standard error" || return 1
+  [ ! -e "$D/logs" ] || fail "a logs folder without --debug" || return 1
+}
+
+# A plain run says nothing, writes nothing, and ends with 0 when its window is closed; five times
+# in a row, so that a race at the end of the process shows.
+case_plain_runs_end_when_the_window_closes() {
+  local i
+  for i in 1 2 3 4 5; do
+    fresh_home
+    "$B" >"$T/out" 2>"$T/err" &
+    PID=$!
+    main_window 15 >/dev/null || fail "run $i: no window titled Nudgewell" || return 1
+    "$CLOSE" Nudgewell 5 || fail "run $i: the close helper found no window" || return 1
+    wait_exit 10 || return 1
+    [ "$RC" -eq 0 ] || fail "run $i: exit status $RC after the window was closed" || return 1
+    [ ! -s "$T/out" ] || fail "run $i: standard output not empty" || return 1
+    [ ! -e "$D/logs" ] || fail "run $i: a logs folder without --debug" || return 1
+    [ ! -e "$D/preferences.json" ] || fail "run $i: preferences written" || return 1
+  done
+}
+
+case_debug_start_up_log() {
+  fresh_home
+  "$B" --deb >"$T/out" 2>"$T/err" &
+  PID=$!
+  wait_for "$L" "Main screen displayed" 15 || return 1
+  local w
+  w=$(main_window 10) || fail "no window" || return 1
+  xdotool getwindowgeometry "$w" | grep -q 'Geometry: 715x570' || fail "window size: $(xdotool getwindowgeometry "$w")" || return 1
+  "$CLOSE" Nudgewell 5 || fail "close helper" || return 1
+  wait_exit 10 || return 1
+  [ "$RC" -eq 0 ] || fail "exit status $RC" || return 1
+  sed -n 1p "$L" | grep -qE '^INFO [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} - logger - Nudgewell DEBUG LOGGING ENABLED$' ||
+    fail "first log line: $(sed -n 1p "$L")" || return 1
+  sed -n 2p "$L" | grep -qF -- "- logger - Log file: $L" || fail "second log line: $(sed -n 2p "$L")" || return 1
+  sed -n 3p "$L" | grep -qE -- '- logger - ={60}$' || fail "third log line" || return 1
+  in_order "$L" "- __main__ - ============================================================" \
+    "- __main__ - Nudgewell application starting" "- __main__ - Platform: Linux " "- __main__ - Debug mode: enabled" \
+    "- __main__ - ============================================================" \
+    "- __main__ - Application initialized" "- __main__ - Starting application" \
+    "- automation_engine - Started 5 automation threads" \
+    "- __main__ - Hotkey manager started" "- __main__ - First launch: Using system theme 'dark'" \
+    "- __main__ - Preferences loaded: advanced_mode=False, theme=dark" "- __main__ - Main window created" \
+    "- __main__ - Window resized to 715x570" "- __main__ - Main screen displayed" || return 1
+  in_order "$L" "- automation_engine - AutomationEngine initialized" "- __main__ - Application initialized" || return 1
+  in_order "$L" "- hotkey_manager - Hotkey listener started via " "- __main__ - Hotkey manager started" || return 1
+  ! grep -q $'\x1b' "$L" || fail "escape sequences in the log file" || return 1
+  grep -qF $'\x1b[32m[INFO]\x1b[0m ' "$T/out" || fail "no coloured tag on standard output" || return 1
+  [ ! -e "$D/preferences.json" ] || fail "preferences written" || return 1
+}
+
+# With standard output closed, the log file must not take its place.
+case_closed_standard_output() {
+  fresh_home
+  "$B" --debug >&- 2>/dev/null &
+  PID=$!
+  wait_for "$L" "Main screen displayed" 15 || return 1
+  "$CLOSE" Nudgewell 5 || fail "close helper" || return 1
+  wait_exit 10 || return 1
+  [ "$RC" -eq 0 ] || fail "exit status $RC" || return 1
+  ! grep -q $'\x1b' "$L" || fail "console lines landed in the log file" || return 1
+}
+
+# Ctrl+Shift+U starts the simulation (pointer movement on in the stored preferences) and
+# minimises the window; Ctrl+Shift+K stops it; Ctrl+Shift+0 ends the process with status 0.
+case_hotkeys_drive_the_pointer_and_the_emergency_stop_ends_the_process() {
+  fresh_home
+  mkdir -p "$D"
+  printf '{\n  "enable_mouse_movement": true,\n  "mouse_intensity": 2,\n  "theme": "dark"\n}' >"$D/preferences.json"
+  cp "$D/preferences.json" "$T/stored.json"
+  "$B" --debug >"$T/out" 2>"$T/err" &
+  PID=$!
+  wait_for "$L" "Main screen displayed" 15 || return 1
+  local w
+  w=$(main_window 10) || fail "no window" || return 1
+  sleep 0.5
+
+  xdotool key ctrl+shift+u
+  wait_for "$L" "Window minimized" 5 || return 1
+  xprop -id "$w" WM_STATE | grep -q Iconic || fail "the window is not minimised: $(xprop -id "$w" WM_STATE)" || return 1
+  local positions="" p i
+  for i in $(seq 40); do
+    p=$(pointer)
+    positions="$positions$p"$'\n'
+    [ "$(printf '%s' "$positions" | sort -u | wc -l)" -ge 4 ] && break
+    sleep 0.25
+  done
+  [ "$(printf '%s' "$positions" | sort -u | wc -l)" -ge 4 ] || fail "the pointer did not move: $(printf '%s' "$positions" | sort -u | tr '\n' ';')" || return 1
+
+  xdotool key ctrl+shift+k
+  wait_for "$L" "Automation stopped via hotkey" 5 || return 1
+  sleep 1
+  positions=""
+  for i in $(seq 8); do positions="$positions$(pointer)"$'\n'; sleep 0.25; done
+  [ "$(printf '%s' "$positions" | sort -u | wc -l)" -eq 1 ] || fail "the pointer moved after the stop: $(printf '%s' "$positions" | sort -u | tr '\n' ';')" || return 1
+
+  xdotool key ctrl+shift+0
+  wait_exit 10 || return 1
+  [ "$RC" -eq 0 ] || fail "emergency stop exit status $RC" || return 1
+  in_order "$L" "- hotkey_manager - Hotkey triggered: Ctrl+Shift+U (Start)" "- automation_engine - Automation started" \
+    "- __main__ - Automation started via hotkey" "- __main__ - Window minimized" \
+    "- hotkey_manager - Hotkey triggered: Ctrl+Shift+K (Stop)" "- automation_engine - Automation stopped" \
+    "- __main__ - Automation stopped via hotkey" "- __main__ - Window minimized" \
+    "- hotkey_manager - Hotkey triggered: Ctrl+Shift+0 (Emergency Shutdown)" \
+    "- hotkey_manager - Emergency shutdown initiated - force quitting application" \
+    "- automation_engine - Automation shutdown - application marked inactive" \
+    "- hotkey_manager - Hotkey listener stopped (listener)" "- __main__ - Emergency shutdown triggered" || return 1
+  grep -qE '^WARNING .* - hotkey_manager - Hotkey triggered: Ctrl\+Shift\+0 \(Emergency Shutdown\)$' "$L" || fail "emergency line level" || return 1
+  grep -qE '^CRITICAL .* - hotkey_manager - Emergency shutdown initiated - force quitting application$' "$L" || fail "critical line" || return 1
+  grep -qE '^WARNING .* - __main__ - Emergency shutdown triggered$' "$L" || fail "controller's emergency line level" || return 1
+  ! grep -q '^ERROR ' "$L" || fail "an error line: $(grep '^ERROR ' "$L" | head -1)" || return 1
+  cmp -s "$D/preferences.json" "$T/stored.json" || fail "the preferences file was rewritten" || return 1
+  grep -q 'Mouse move: ' "$L" || fail "no pointer move in the log" || return 1
+}
+
+# Ctrl+Shift+U pressed again and again from the moment the program starts, with a large
+# preferences file to widen the time between the hotkeys' start and the window's creation: some
+# presses arrive before the window exists. They start the simulation and crash nothing.
+case_hotkey_during_start_up() {
+  local attempt keys
+  for attempt in 1 2 3; do
+    fresh_home
+    mkdir -p "$D"
+    printf '{"theme": "dark", "padding": "%s"}' "$(head -c 1000000 /dev/zero | tr '\0' x)" >"$D/preferences.json"
+    xdotool key --delay 4 $(yes ctrl+shift+u | head -400) 2>/dev/null &
+    keys=$!
+    "$B" --debug >/dev/null 2>&1 &
+    PID=$!
+    wait_for "$L" "Main screen displayed" 15 || { kill "$keys" 2>/dev/null; return 1; }
+    kill "$keys" 2>/dev/null
+    wait "$keys" 2>/dev/null
+    # Presses after the window's creation minimise it: look for it mapped or not.
+    xdotool search --name '^Nudgewell$' >/dev/null 2>&1 || fail "no window after early hotkeys" || return 1
+    kill -0 "$PID" 2>/dev/null || fail "the program ended" || return 1
+    "$CLOSE" Nudgewell 5 || fail "close helper" || return 1
+    wait_exit 10 || return 1
+    [ "$RC" -eq 0 ] || fail "exit status $RC" || return 1
+    ! grep -q '^ERROR ' "$L" || fail "an error line: $(grep '^ERROR ' "$L" | head -1 | cut -c1-200)" || return 1
+    # Did a press arrive before the window was created?
+    if awk '/Main window created/ {exit} {print}' "$L" | grep -qF "Automation started via hotkey"; then
+      return 0
+    fi
+  done
+  fail "no hotkey arrived before the window was created in three starts"
+}
+
+run_case() {
+  current=$1
+  if "$1"; then
+    passed=$((passed + 1))
+    echo "ok   $1"
+  else
+    failed=$((failed + 1))
+  fi
+  stop_program
+}
+
+run_case case_help
+run_case case_usage_error
+run_case case_data_folder_unusable
+run_case case_log_folder_unusable
+run_case case_no_display
+run_case case_plain_runs_end_when_the_window_closes
+run_case case_debug_start_up_log
+run_case case_closed_standard_output
+run_case case_hotkeys_drive_the_pointer_and_the_emergency_stop_ends_the_process
+run_case case_hotkey_during_start_up
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
