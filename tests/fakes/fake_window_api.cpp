@@ -82,4 +82,14 @@ bool FakeWindowApi::set_foreground(engine::WindowId window) {
     return granted;
 }
 
+std::vector<engine::WindowId> AfterListingWindowApi::top_level_windows() {
+    std::vector<engine::WindowId> windows = real_->top_level_windows();
+    if (after_listing_) {
+        auto action = std::move(after_listing_);
+        after_listing_ = nullptr;
+        action();
+    }
+    return windows;
+}
+
 }  // namespace fakes

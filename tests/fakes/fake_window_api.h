@@ -2,6 +2,8 @@
 // A scripted window list: windows in front-to-back order, queries answered from the script, and
 // a journal of every call that changes something (restore, attach, set_foreground).
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -48,6 +50,29 @@ public:
 private:
     void maybe_fail(const std::string& operation) const;
     FakeWindow& find(engine::WindowId window);
+};
+
+// A real window facility that runs an action once, right after handing over the window list:
+// a user closing a window while the list is being read.
+class AfterListingWindowApi : public engine::WindowApi {
+public:
+    AfterListingWindowApi(std::unique_ptr<engine::WindowApi> real, std::function<void()> after_listing)
+        : real_(std::move(real)), after_listing_(std::move(after_listing)) {}
+
+    std::vector<engine::WindowId> top_level_windows() override;
+    bool is_visible(engine::WindowId w) override { return real_->is_visible(w); }
+    std::string title(engine::WindowId w) override { return real_->title(w); }
+    std::optional<bool> is_tool_window(engine::WindowId w) override { return real_->is_tool_window(w); }
+    bool is_minimised(engine::WindowId w) override { return real_->is_minimised(w); }
+    void restore(engine::WindowId w) override { real_->restore(w); }
+    engine::WindowId foreground_window() override { return real_->foreground_window(); }
+    engine::ThreadId window_thread(engine::WindowId w) override { return real_->window_thread(w); }
+    void attach_input(engine::ThreadId a, engine::ThreadId b, bool on) override { real_->attach_input(a, b, on); }
+    bool set_foreground(engine::WindowId w) override { return real_->set_foreground(w); }
+
+private:
+    std::unique_ptr<engine::WindowApi> real_;
+    std::function<void()> after_listing_;
 };
 
 }  // namespace fakes

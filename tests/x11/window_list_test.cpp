@@ -10,6 +10,7 @@
 
 #include "engine/window_api.h"
 #include "engine/windows_app_switcher.h"
+#include "fakes/fake_window_api.h"
 #include "fakes/log_capture.h"
 #include "x11/test_desktop.h"
 
@@ -113,44 +114,14 @@ TEST_F(X11WindowListTest, MinimisedWindowIsRestoredAndBroughtToTheFront) {
     EXPECT_TRUE(eventually([&] { return desktop_->active_window() == other; }));
 }
 
-// A real window facility that closes one window right after handing over the list, the way a
-// user closes a window while the list is being read.
-class ClosingWindowApi : public engine::WindowApi {
-public:
-    ClosingWindowApi(std::unique_ptr<engine::WindowApi> real, TestDesktop& desktop, xcb_window_t victim)
-        : real_(std::move(real)), desktop_(desktop), victim_(victim) {}
-
-    std::vector<engine::WindowId> top_level_windows() override {
-        auto windows = real_->top_level_windows();
-        if (victim_ != 0) {
-            desktop_.destroy(victim_);
-            victim_ = 0;
-        }
-        return windows;
-    }
-    bool is_visible(engine::WindowId w) override { return real_->is_visible(w); }
-    std::string title(engine::WindowId w) override { return real_->title(w); }
-    std::optional<bool> is_tool_window(engine::WindowId w) override { return real_->is_tool_window(w); }
-    bool is_minimised(engine::WindowId w) override { return real_->is_minimised(w); }
-    void restore(engine::WindowId w) override { real_->restore(w); }
-    engine::WindowId foreground_window() override { return real_->foreground_window(); }
-    engine::ThreadId window_thread(engine::WindowId w) override { return real_->window_thread(w); }
-    void attach_input(engine::ThreadId a, engine::ThreadId b, bool on) override { real_->attach_input(a, b, on); }
-    bool set_foreground(engine::WindowId w) override { return real_->set_foreground(w); }
-
-private:
-    std::unique_ptr<engine::WindowApi> real_;
-    TestDesktop& desktop_;
-    xcb_window_t victim_;
-};
-
 TEST_F(X11WindowListTest, WindowClosedWhileListingIsSkipped) {
     const std::string t = tag();
     desktop_->create("Stays " + t);
     const xcb_window_t victim = desktop_->create("Closes " + t);
     auto real = engine::make_window_api();
     ASSERT_NE(real, nullptr);
-    WindowsAppSwitcher switcher(std::make_unique<ClosingWindowApi>(std::move(real), *desktop_, victim));
+    WindowsAppSwitcher switcher(std::make_unique<fakes::AfterListingWindowApi>(
+        std::move(real), [&] { desktop_->destroy(victim); }));
 
     fakes::LogCapture log("platform_adapter");
     const Titles apps = switcher.get_recent_apps(100);
