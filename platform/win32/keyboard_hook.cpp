@@ -119,7 +119,10 @@ private:
         HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, hook_procedure, GetModuleHandleW(nullptr), 0);
         if (!hook) {
             const DWORD error = GetLastError();
-            closed_ = true;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                closed_ = true;
+            }
             installed.set_value(system_message(error));
             return;
         }
