@@ -4,9 +4,6 @@
 
 #include <locale.h>
 #include <wctype.h>
-#if defined(__APPLE__)
-#include <xlocale.h>
-#endif
 
 #include "platform/utf8.h"
 
