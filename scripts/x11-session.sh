@@ -13,7 +13,7 @@ n=90
 while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
 display=":$n"
 
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp +extension RECORD +extension XTEST >/tmp/xvfb-$n.log 2>&1 &
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset +extension RECORD +extension XTEST >/tmp/xvfb-$n.log 2>&1 &
 xvfb_pid=$!
 wm_pid=
 
