@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Draws the program's window and application icons (a pointer gliding over a rounded tile) and
 # writes them into assets/: icon.ico (neutral, blue tile), icon_dark.ico and icon_light.ico, each
-# with the seven images 16, 24, 32, 48, 64, 128 and 256 px. Needs ImageMagick 6 (`convert`).
+# with the seven images 16, 24, 32, 48, 64, 128 and 256 px; and the logo pair of the main screen,
+# logo_dark.png (light lettering, for the dark look) and logo_light.png (dark lettering), 128 px
+# high (shown at 64). Needs ImageMagick 6 (`convert`) and the DejaVu Sans Bold font.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CONVERT=/usr/bin/convert
@@ -34,4 +36,17 @@ draw '#0A0A0A' '#3A3A3A' '#FFFFFF' '#0A0A0A' '#3B8ED0' "$work/icon_dark.png"
 draw '#FFFFFF' '#D9D9D9' '#000000' '#FFFFFF' '#1F6AA5' "$work/icon_light.png"
 draw '#1F6AA5' '#174F7C' '#FFFFFF' '#1F6AA5' '#A9D1F0' "$work/icon.png"
 for name in icon icon_dark icon_light; do pack "$name"; done
-echo "icons written to assets/"
+
+# logo MARK.png TEXT_COLOUR OUT: the mark at 128 px, then the product name.
+FONT=$(fc-match -f '%{file}' 'DejaVu Sans:bold' 2>/dev/null || true)
+[ -n "$FONT" ] || FONT=DejaVu-Sans-Bold
+logo() {
+  "$CONVERT" "$work/$1" -filter Lanczos -resize 128x128 "$work/mark.png"
+  "$CONVERT" -background none -fill "$2" -font "$FONT" -pointsize 72 label:Nudgewell -trim +repage \
+    "$work/text.png"
+  "$CONVERT" -background none "$work/mark.png" \( -size 28x128 xc:none \) \
+    \( "$work/text.png" -gravity center -extent x128 \) -gravity center +append +repage -depth 8 "assets/$3"
+}
+logo icon_dark.png '#FFFFFF' logo_dark.png
+logo icon_light.png '#000000' logo_light.png
+echo "icons and logos written to assets/"
