@@ -123,8 +123,9 @@ void register_theme_callback(void (*fn)(), ThemeRegistry& registry = theme_regis
 void unregister_theme_callback(void (*fn)(), ThemeRegistry& registry = theme_registry());
 
 // Sets the window's icon from "icon_<theme>.ico" in folder (the program's own folder unless
-// given), else from "icon.ico" there; theme empty means the current theme. A file that exists but
-// cannot be read, or no file at all, leaves the window's icon as it was. Never throws, never logs.
+// given), else from "icon.ico" there; without a theme the current one is taken. A file that exists
+// but cannot be read, or no file at all, leaves the window's icon as it was; a name holding a path
+// separator never leads out of the folder (icon.ico is taken). Never throws, never logs.
 void set_window_icon(QWidget* window, const std::optional<std::string>& theme = std::nullopt,
                      const std::optional<QString>& folder = std::nullopt);
 
