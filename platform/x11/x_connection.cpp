@@ -1,5 +1,5 @@
 // The device connections' error handling. Xlib's own handlers end the process on the first
-// failed request or on a lost connection; the devices' connections answer neither way.
+// failed request or on a lost connection; the devices' connections do neither.
 #include "platform/x11/x_connection.h"
 
 #include <X11/extensions/XTest.h>
@@ -16,6 +16,7 @@ std::mutex registry_lock;
 std::vector<Display*> device_displays;
 XErrorHandler previous_handler = nullptr;
 XErrorHandler xlib_default_handler = nullptr;
+XIOErrorHandler previous_io_handler = nullptr;
 
 bool is_device_display(Display* display) {
     std::lock_guard<std::mutex> hold(registry_lock);
@@ -32,6 +33,14 @@ int on_error(Display* display, XErrorEvent* event) {
     return 0;
 }
 
+// A lost device connection returns to Xlib, which then calls the connection's exit handler
+// instead of ending the process. Other connections keep the handler they had.
+int on_io_error(Display* display) {
+    if (is_device_display(display)) return 0;
+    if (previous_io_handler != nullptr) return previous_io_handler(display);
+    return 0;
+}
+
 void install_error_handler() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -40,6 +49,7 @@ void install_error_handler() {
         XErrorHandler former = XSetErrorHandler(nullptr);
         xlib_default_handler = XSetErrorHandler(former);
         previous_handler = XSetErrorHandler(on_error);
+        previous_io_handler = XSetIOErrorHandler(on_io_error);
     });
 }
 

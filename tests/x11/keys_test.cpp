@@ -7,7 +7,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -199,6 +203,53 @@ TEST_F(X11KeysTest, WheelStepsAreButtonsFourUpAndFiveDown) {
     ASSERT_TRUE(wait_for([&](const XEvent&) { return buttons_.size() >= expected.size(); }));
     wait_for([](const XEvent&) { return false; }, 0.2);  // nothing more may follow
     EXPECT_EQ(buttons_, expected);
+}
+
+// A server of the test's own that it can take away.
+TEST(X11KeysLostServer, ALostConnectionFailsLaterUsesAndTheProcessGoesOn) {
+    int n = 150;
+    while (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0 ||
+           access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0)
+        ++n;
+    const std::string name = ":" + std::to_string(n);
+    const pid_t server = fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    Display* probe = nullptr;
+    for (int i = 0; i < 100 && probe == nullptr; ++i) {
+        usleep(50000);
+        probe = XOpenDisplay(name.c_str());
+    }
+    ASSERT_NE(probe, nullptr) << "the private X server did not start";
+    XCloseDisplay(probe);
+    setenv("DISPLAY", name.c_str(), 1);
+
+    auto keys = engine::make_keyboard_device();
+    auto wheel = engine::make_wheel_device();
+    keys->press(U'a');
+    keys->release(U'a');
+    wheel->scroll_steps(1);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+
+    // The first use meets the lost connection; every later one fails with an error.
+    try {
+        keys->press(U'b');
+        keys->release(U'b');
+    } catch (const std::runtime_error&) {
+    }
+    try {
+        wheel->scroll_steps(-1);
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_THROW(keys->press(U'c'), std::runtime_error);
+    EXPECT_THROW(wheel->scroll_steps(-1), std::runtime_error);
 }
 
 TEST(X11KeysWithoutDisplay, UseFailsWithAnErrorInsteadOfEndingTheProcess) {
