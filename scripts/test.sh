@@ -21,6 +21,7 @@ echo "== Linux tests"
 scripts/x11-session.sh bash -c "
   ctest --test-dir build --output-on-failure --timeout 120 -j $jobs -LE 'x11|e2e'; a=\$?
   ctest --test-dir build --output-on-failure --timeout 180 -j 1 -L 'x11|e2e'; b=\$?
+  grep -hE '^[0-9]+ passed, [0-9]+ failed' build/Testing/Temporary/LastTest.log
   [ \$a -eq 0 ] && [ \$b -eq 0 ]" || status=1
 
 echo "== Windows tests (mingw-w64 build under wine)"
