@@ -18,7 +18,7 @@ namespace engine {
 namespace {
 
 constexpr std::uint8_t BAD_WINDOW = 3;
-// The longest title read, in bytes.
+// The longest title read, in 32-bit units of the property (4096 bytes).
 constexpr std::uint32_t TITLE_LIMIT_WORDS = 1024;
 // How long the window manager is given to carry out an activation request.
 constexpr auto ACTIVATION_WAIT = std::chrono::milliseconds(250);

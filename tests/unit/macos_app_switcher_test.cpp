@@ -60,9 +60,12 @@ protected:
         fs::remove_all(dir_);
     }
 
-    // Installs the fake: it records argv, then prints `out` and exits with `status`, or hangs.
-    void fake_osascript(const std::string& out, int status, bool hang = false) {
+    // Installs the fake: it records argv, then prints `out` (and `err` on standard error) and
+    // exits with `status`, or hangs.
+    void fake_osascript(const std::string& out, int status, bool hang = false, const std::string& err = "") {
         write_file(dir_ / "out", out);
+        write_file(dir_ / "err", err);
+        fs::remove(dir_ / "argc");
         const std::string d = dir_.string();
         std::string script =
             "#!/bin/sh\n"
@@ -70,7 +73,8 @@ protected:
             "i=0\n"
             "for a in \"$@\"; do printf '%s' \"$a\" > '" + d + "/arg'$i; i=$((i+1)); done\n"
             "echo $i > '" + d + "/argc'\n"
-            "cat '" + d + "/out'\n";
+            "cat '" + d + "/out'\n"
+            "cat '" + d + "/err' >&2\n";
         script += hang ? "exec sleep 30\n" : "exit " + std::to_string(status) + "\n";
         const fs::path program = dir_ / "bin" / "osascript";
         write_file(program, script);
@@ -155,13 +159,40 @@ TEST_F(MacOSAppSwitcherTest, ListingLogLines) {
     }
 }
 
-TEST_F(MacOSAppSwitcherTest, ListingOutputThatIsNotTextIsAnError) {
-    fake_osascript("Safari, \xff\xfe\n", 0);
-    fakes::LogCapture log("platform_adapter");
-    EXPECT_TRUE(switcher_.get_recent_apps().empty());
-    const Names lines = log.messages(spdlog::level::debug);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("Error getting app list: ", 0), 0u) << lines[0];
+// Both output streams are read as text before the exit status is looked at: bytes that are not
+// UTF-8 on either make the call fail with its error line, whatever the status.
+TEST_F(MacOSAppSwitcherTest, OutputThatIsNotTextIsAnError) {
+    struct Case {
+        const char* what;
+        std::string out;
+        std::string err;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"standard output", "Safari, \xff\xfe\n", "", 0},
+        {"standard output of a failing run", "Safari, \xc3\n", "", 1},
+        {"standard error", "Safari\n", "warning \xe9t\xe9\n", 0},
+        {"standard error of a failing run", "", "execution error: \xff\n", 1},
+        {"a cut-off character", "Safari, Caf\xc3", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_osascript(c.out, c.status, false, c.err);
+        fakes::LogCapture log("platform_adapter");
+        EXPECT_TRUE(switcher_.get_recent_apps().empty());
+        EXPECT_FALSE(switcher_.switch_to_app("Safari"));
+        const Names lines = log.messages(spdlog::level::debug);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].rfind("Error getting app list: ", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[1].rfind("Error switching to Safari: ", 0), 0u) << lines[1];
+    }
+}
+
+TEST_F(MacOSAppSwitcherTest, TextOnStandardErrorIsNotUsed) {
+    fake_osascript("Safari, Notes\n", 0, false, "2024-01-01 osascript[1] caf\xc3\xa9 note\n");
+    EXPECT_EQ(switcher_.get_recent_apps(), (Names{"Safari", "Notes"}));
+    fake_osascript("", 0, false, "caf\xc3\xa9\n");
+    EXPECT_TRUE(switcher_.switch_to_app("Safari"));
 }
 
 TEST_F(MacOSAppSwitcherTest, MissingOsascriptIsAnError) {
@@ -235,6 +266,18 @@ TEST_F(MacOSAppSwitcherTest, ActivationKeepsAnyNameOneStringLiteral) {
         EXPECT_EQ(decoded, name);
         EXPECT_EQ(log.messages(spdlog::level::debug), Names{"Switched to app: " + name});
     }
+}
+
+// A NUL byte would end the argument early and run a cut-off script: nothing runs at all.
+TEST_F(MacOSAppSwitcherTest, NameHoldingANulByteIsAnError) {
+    fake_osascript("", 0);
+    const std::string name("Safari\0\" activate", 17);
+    fakes::LogCapture log("platform_adapter");
+    EXPECT_FALSE(switcher_.switch_to_app(name));
+    EXPECT_FALSE(fs::exists(dir_ / "argc")) << "osascript ran";
+    const Names lines = log.messages(spdlog::level::debug);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("Error switching to " + name + ": ", 0), 0u) << lines[0];
 }
 
 TEST_F(MacOSAppSwitcherTest, ActivationThatFailsAnswersFalse) {
