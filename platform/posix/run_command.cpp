@@ -55,6 +55,9 @@ RunResult run_command(const std::vector<std::string>& argv, std::optional<std::c
                       bool capture) {
     RunResult result;
     if (argv.empty()) return result;
+    // An argument holding a NUL byte would reach the program cut short: run nothing.
+    for (const auto& a : argv)
+        if (a.find('\0') != std::string::npos) return result;
 
     Pipe out, err;
     if (capture && (!out.open() || !err.open())) {
