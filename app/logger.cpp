@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/config.h"
+#include "app/line_endings.h"
 #include "platform/system.h"
 
 namespace fs = std::filesystem;
@@ -96,8 +97,7 @@ public:
     }
 
     void write(const LogRecord& record) override {
-        std::string line = format_record(record);
-        line += platform::line_ending();
+        std::string line = with_line_endings(format_record(record) + "\n");
         if (max_bytes_ > 0 && size_ > 0 && size_ + line.size() >= max_bytes_) rotate();
         out_.write(line.data(), static_cast<std::streamsize>(line.size()));
         out_.flush();

@@ -11,6 +11,7 @@
 #include "app/logger.h"
 #include "app/record_form.h"
 #include "app/stored_values.h"
+#include "app/line_endings.h"
 #include "platform/system.h"
 
 namespace fs = std::filesystem;
@@ -70,18 +71,6 @@ StoredRecord read_stored() {
         logger()->error("Failed to load preferences: " + stored.error + ", returning empty dict");
     }
     return stored;
-}
-
-std::string with_line_endings(const std::string& text) {
-    const std::string ending = platform::line_ending();
-    if (ending == "\n") return text;
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (char c : text) {
-        if (c == '\n') out += ending;
-        else out += c;
-    }
-    return out;
 }
 
 // Writes the whole new content beside the file, then moves it over the old one in one step, so
