@@ -25,6 +25,8 @@ std::string error_text(const std::exception_ptr& error) {
     }
 }
 
+// Only ASCII letters change: the characters compared are "u", "k" and "0", and the result does
+// not depend on the system's Unicode tables.
 std::string ascii_lower(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -163,9 +165,10 @@ void HotkeyManager::_handle_emergency() {
 
 void HotkeyManager::_emergency_shutdown() {
     logger()->critical("Emergency shutdown initiated - force quitting application");
-    state.shutdown();
+    // Each step runs even when one before it fails: the emergency stop always ends the process.
+    guarded("shutdown", [this] { state.shutdown(); });
     stop();
-    if (on_emergency) on_emergency();
+    if (on_emergency) guarded("emergency callback", on_emergency);
     // The exit function quiesces the keyboard, flushes the logs and ends the process at once.
     parts_.exit_process(0);
     std::abort();  // an exit function that returns is a programming error

@@ -54,14 +54,34 @@ public:
         std::promise<std::string> installed;
         std::future<std::string> result = installed.get_future();
         try {
-            std::thread([channel, promise = std::move(installed)]() mutable { channel->run_hook(promise); }).detach();
+            std::thread([channel, promise = std::move(installed)]() mutable {
+                try {
+                    channel->run_hook(promise);
+                } catch (...) {
+                    // Nothing crosses the thread's entry; an opener still waiting learns of it.
+                    try {
+                        promise.set_value("the keyboard hook's thread failed");
+                    } catch (...) {
+                    }
+                }
+            }).detach();
         } catch (const std::system_error& e) {
             throw std::runtime_error(std::string("cannot start the keyboard hook's thread: ") + e.what());
         }
         const std::string error = result.get();
         if (!error.empty()) throw std::runtime_error("cannot install the low-level keyboard hook (" + error + ")");
         try {
-            std::thread([channel] { channel->run_dispatch(); }).detach();
+            std::thread([channel] {
+                try {
+                    channel->run_dispatch();
+                } catch (...) {
+                    // Nothing crosses the thread's entry; the hook goes with its dispatch.
+                    try {
+                        channel->close();
+                    } catch (...) {
+                    }
+                }
+            }).detach();
         } catch (const std::system_error& e) {
             channel->close();
             throw std::runtime_error(std::string("cannot start the keyboard hook's dispatch thread: ") + e.what());

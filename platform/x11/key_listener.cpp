@@ -1,7 +1,9 @@
 // The global key listener on X11: XInput2 raw key events selected on the root window. Raw events
 // report every key of every client, XTest-injected keys included, without grabbing anything, so
 // the keys still reach the focused window. The listener owns its own display connection, used
-// only by its thread once started; a pipe wakes that thread when the listener is stopped.
+// only by its thread once started; a pipe wakes that thread when the listener is stopped. A lost
+// connection ends the listener's thread, never the process. Raw events carry no automatic
+// repeats: a key held down is reported as one press.
 #include "app/key_source.h"
 
 #include <X11/XKBlib.h>
@@ -24,12 +26,19 @@
 
 namespace {
 
-// Xlib's default error handler ends the process. Errors on the listeners' own connections are
-// recorded here instead; errors on any other connection go to the handler installed before.
+// Xlib's default error handlers end the process. Errors on the listeners' own connections are
+// recorded here instead, and a lost listener connection ends only its listener; errors on any
+// other connection go to the handlers installed before.
 // Recursive: a connection is closed under the lock, and closing may report an error.
 std::recursive_mutex g_error_mutex;
 std::map<Display*, int> g_listener_errors;
 XErrorHandler g_previous_handler = nullptr;
+XIOErrorHandler g_previous_io_handler = nullptr;
+
+bool is_listener_display(Display* display) {
+    std::lock_guard<std::recursive_mutex> lock(g_error_mutex);
+    return g_listener_errors.count(display) != 0;
+}
 
 int on_x_error(Display* display, XErrorEvent* event) {
     {
@@ -43,9 +52,19 @@ int on_x_error(Display* display, XErrorEvent* event) {
     return g_previous_handler ? g_previous_handler(display, event) : 0;
 }
 
+// Returning lets Xlib go on to the connection's exit handler, which for a listener's connection
+// only marks the listener ended.
+int on_x_io_error(Display* display) {
+    if (is_listener_display(display)) return 0;
+    return g_previous_io_handler ? g_previous_io_handler(display) : 0;
+}
+
 void install_error_handler() {
     static std::once_flag once;
-    std::call_once(once, [] { g_previous_handler = XSetErrorHandler(on_x_error); });
+    std::call_once(once, [] {
+        g_previous_handler = XSetErrorHandler(on_x_error);
+        g_previous_io_handler = XSetIOErrorHandler(on_x_io_error);
+    });
 }
 
 void watch_errors(Display* display) {
@@ -115,6 +134,8 @@ KeyStroke stroke_for_keysym(KeySym keysym) {
 // Shared by the listener object and its thread; whichever ends last frees it.
 struct ListenerChannel {
     std::atomic<bool> stopped{false};
+    // Set by Xlib when the connection to the server is lost; the listener then ends.
+    std::atomic<bool> lost{false};
     Display* display = nullptr;
     int xi_opcode = 0;
     int xkb_event_base = 0;
@@ -158,24 +179,38 @@ struct ListenerChannel {
         }
     }
 
-    void run() {
-        const int x_fd = ConnectionNumber(display);
-        while (!stopped.load()) {
-            while (!stopped.load() && XPending(display) > 0) {
-                XEvent event;
-                XNextEvent(display, &event);
-                handle(event);
+    // Xlib calls this instead of ending the process when the connection is lost; returning marks
+    // the connection dead inside Xlib, so later calls on it return at once.
+    static void on_connection_lost(Display*, void* self) {
+        static_cast<ListenerChannel*>(self)->lost.store(true);
+    }
+
+    bool ended() const { return stopped.load() || lost.load(); }
+
+    // The thread's body. Nothing escapes it; the connection is closed however the loop ends.
+    void run() noexcept {
+        try {
+            const int x_fd = ConnectionNumber(display);
+            while (!ended()) {
+                while (!ended() && XPending(display) > 0) {
+                    XEvent event;
+                    XNextEvent(display, &event);
+                    handle(event);
+                }
+                if (ended()) break;
+                pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_read, POLLIN, 0}};
+                if (poll(fds, 2, -1) < 0) {
+                    if (errno == EINTR) continue;
+                    break;
+                }
+                if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) break;
             }
-            if (stopped.load()) break;
-            pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_read, POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) continue;
-                break;
-            }
-            // A lost connection ends the listener instead of reaching Xlib's fatal I/O handler.
-            if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) break;
+        } catch (...) {
         }
-        close_watched_display(display);
+        try {
+            close_watched_display(display);
+        } catch (...) {
+        }
         display = nullptr;
     }
 };
@@ -203,6 +238,7 @@ public:
             throw std::runtime_error(std::string("cannot open the X display '") + (name ? name : "") + "'");
         }
         watch_errors(display);
+        XSetIOErrorExitHandler(display, &ListenerChannel::on_connection_lost, channel.get());
         try {
             select_raw_keys(display, *channel);
             int fds[2];

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,6 +210,35 @@ TEST(HotkeyHandlers, StartAndStopLogChangeTheStateThenCallBack) {
     }
 }
 
+// An error raised by a controller callback on a source's thread is logged; the source and the
+// manager go on, so the next combination still acts.
+TEST(HotkeyHandlers, AnErrorInACallbackIsLoggedAndTheNextCombinationStillActs) {
+    for (const bool windows : {false, true}) {
+        SCOPED_TRACE(windows ? "keyboard" : "listener");
+        AutomationState state;
+        TestSystem system;
+        system.windows = windows;
+        ActionJournal journal;
+        HotkeyManager manager(
+            state, [] { throw std::runtime_error("no window yet"); }, [&journal] { journal.add("stop"); }, {},
+            system.parts());
+        manager.start();
+        LogCapture log("hotkey_manager");
+        if (windows) {
+            system.registry->fire("ctrl+shift+u");
+            system.registry->fire("ctrl+shift+k");
+        } else {
+            for (const auto& key : {CTRL, SHIFT, ch("u"), ch("k")}) system.listener->press(key);
+            ASSERT_TRUE(system.listener->wait_delivered());
+        }
+        const auto errors = log.messages(spdlog::level::err);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("no window yet"), std::string::npos) << errors[0];
+        EXPECT_EQ(journal.actions(), std::vector<std::string>{"stop"});
+        EXPECT_FALSE(state.automation_running.load());
+    }
+}
+
 TEST(HotkeyHandlers, HandlersWorkWithoutCallbacks) {
     AutomationState state;
     TestSystem system;
@@ -227,10 +257,13 @@ TEST(HotkeyEmergency, LogsShutsDownStopsCallsBackThenExitsLast) {
         bool windows;
         const char* source_marker;
         const char* stop_line;
+        // The emergency callback fails with this text: the process still ends, with status 0.
+        std::optional<std::string> callback_error;
     };
     const std::vector<Case> cases = {
-        {"listener", false, "[listener stopped]", "Hotkey listener stopped (listener)"},
-        {"keyboard", true, "[registry unhooked]", "Hotkey listener stopped (keyboard)"},
+        {"listener", false, "[listener stopped]", "Hotkey listener stopped (listener)", {}},
+        {"keyboard", true, "[registry unhooked]", "Hotkey listener stopped (keyboard)", {}},
+        {"callback fails", false, "[listener stopped]", "Hotkey listener stopped (listener)", "window gone"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,6 +277,7 @@ TEST(HotkeyEmergency, LogsShutsDownStopsCallsBackThenExitsLast) {
             active_at_callback = state.application_active.load();
             running_at_callback = state.automation_running.load();
             mark("on_emergency");
+            if (c.callback_error) throw std::runtime_error(*c.callback_error);
         }, system.parts());
         manager.start();
         LogCapture log({"hotkey_manager", "automation_engine", TEST_LOGGER});
@@ -254,15 +288,16 @@ TEST(HotkeyEmergency, LogsShutsDownStopsCallsBackThenExitsLast) {
             manager._on_press(SHIFT);
             EXPECT_THROW(manager._on_press(ch("0")), ExitRequested);
         }
-        const std::vector<std::string> expected = {
+        std::vector<std::string> expected = {
             "Hotkey triggered: Ctrl+Shift+0 (Emergency Shutdown)",
             "Emergency shutdown initiated - force quitting application",
             "Automation shutdown - application marked inactive",
             c.source_marker,
             c.stop_line,
             "[on_emergency]",
-            "[exit 0]",
         };
+        if (c.callback_error) expected.push_back("Error in hotkey emergency callback: " + *c.callback_error);
+        expected.push_back("[exit 0]");
         EXPECT_EQ(log.messages(), expected);
         const auto lines = log.lines();
         ASSERT_EQ(lines.size(), expected.size());
@@ -270,6 +305,9 @@ TEST(HotkeyEmergency, LogsShutsDownStopsCallsBackThenExitsLast) {
         EXPECT_EQ(lines[1].level, spdlog::level::critical);
         EXPECT_EQ(lines[2].level, spdlog::level::warn);
         EXPECT_EQ(lines[4].level, spdlog::level::info);
+        if (c.callback_error) {
+            EXPECT_EQ(lines[6].level, spdlog::level::err);
+        }
         EXPECT_FALSE(active_at_callback);
         EXPECT_FALSE(running_at_callback);
         EXPECT_EQ(system.exit_calls.load(), 1);
