@@ -21,7 +21,8 @@ fi
 bash "$run" --prepare "$build"
 # One persistent server and wine's service processes for the whole run, started with their
 # output away from ctest's pipes; stopped (only this prefix's processes) at the end.
-bash "$run" --server "$build" -p
+# (-p fails when a server of this prefix already runs, e.g. left by an interrupted run: reuse it.)
+bash "$run" --server "$build" -p 2>/dev/null || true
 stop_wine() { bash "$run" --server "$build" -k 2>/dev/null || true; }
 trap stop_wine EXIT
 bash "$run" --wine "$build" cmd /c exit </dev/null >/dev/null 2>&1 || true
