@@ -29,10 +29,12 @@ public:
         controller_.press(key);
         down_.push_back(key);
     }
+    // A key counts as up only once its release went out: a release that fails is tried again on
+    // the way out.
     void release(const Key& key) {
+        controller_.release(key);
         auto it = std::find(down_.begin(), down_.end(), key);
         if (it != down_.end()) down_.erase(it);
-        controller_.release(key);
     }
 
 private:

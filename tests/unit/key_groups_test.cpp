@@ -3,8 +3,13 @@
 // modifier is held.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <functional>
 #include <map>
+#include <stdexcept>
+#include <string>
 #include <set>
 #include <thread>
 #include <vector>
@@ -13,6 +18,8 @@
 
 namespace {
 
+using engine::NamedKey;
+using workers_test::describe;
 using workers_test::Rig;
 using workers_test::seeded;
 
@@ -30,9 +37,17 @@ TEST(KeyGroups, WorkersOnThreadsNeverInterleaveInsideAGroup) {
                       &AutomationEngine::_app_switching}) {
         threads.emplace_back([&rig, body] { (rig.engine.*body)(); });
     }
+    // The typing thread takes the lock again at once after each character, so the chords get
+    // their turns unevenly: run until both kinds have come often enough.
+    auto enough = [&] {
+        const std::string typed = rig.keys.typed();
+        const auto tabs = std::count(typed.begin(), typed.end(), '\t');
+        const auto characters = std::count_if(typed.begin(), typed.end(), [](char c) { return std::isalnum(c) != 0; });
+        return tabs > 150 && characters > 150 && rig.keys.event_count() >= 6000;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (rig.keys.event_count() < 6000 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!enough() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     rig.state.shutdown();
     for (auto& t : threads) t.join();
 
@@ -69,6 +84,59 @@ TEST(KeyGroups, WorkersOnThreadsNeverInterleaveInsideAGroup) {
     EXPECT_EQ(senders.size(), 3u);
     EXPECT_GT(chords, 100);
     EXPECT_GT(characters, 100);
+}
+
+// A keyboard whose n-th event (from 1) fails once without reaching the system; every other event
+// is recorded.
+class StumblingKeyboard : public engine::KeyboardDevice {
+public:
+    explicit StumblingKeyboard(int fail_at) : fail_at_(fail_at) {}
+    void press(const engine::Key& key) override { event(key, true); }
+    void release(const engine::Key& key) override { event(key, false); }
+    std::vector<std::string> events;
+
+private:
+    void event(const engine::Key& key, bool down) {
+        if (++count_ == fail_at_) throw std::runtime_error("device error");
+        events.push_back(describe(fakes::KeyEvent{key, down, {}, 0}));
+    }
+    int fail_at_;
+    int count_ = 0;
+};
+
+// A device error inside a group ends the worker's pass with that error, but no key it pressed is
+// left down: keys whose release did not go out are released on the way out, the last pressed
+// first, and the group lock is free again.
+TEST(KeyGroups, ADeviceErrorLeavesNoKeyDown) {
+    struct Case {
+        const char* name;
+        std::function<void(AutomationEngine&)> group;
+        int fail_at;
+        std::vector<std::string> sent;
+    };
+    auto tab = [](AutomationEngine& e) { e._tab_switch_pass(); };
+    auto shortcut = [](AutomationEngine& e) { e._app_switch_pass(NamedKey::Alt); };
+    auto character = [](AutomationEngine& e) { e._type_key(U'x'); };
+    const std::vector<Case> cases{
+        {"Ctrl press fails", tab, 1, {}},
+        {"Tab press fails", tab, 2, {"down Ctrl", "up Ctrl"}},
+        {"Tab release fails", tab, 3, {"down Ctrl", "down Tab", "up Tab", "up Ctrl"}},
+        {"Ctrl release fails", tab, 4, {"down Ctrl", "down Tab", "up Tab", "up Ctrl"}},
+        {"shortcut: Tab release fails", shortcut, 3, {"down Alt", "down Tab", "up Tab", "up Alt"}},
+        {"shortcut: Alt release fails", shortcut, 4, {"down Alt", "down Tab", "up Tab", "up Alt"}},
+        {"character release fails", character, 2, {"down x", "up x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        StumblingKeyboard device(c.fail_at);
+        engine::KeyboardController controller(device);
+        AutomationEngine engine(EngineParts{rig.state, rig.clock, *rig.rng, rig.pointer, controller, rig.wheel,
+                                            &rig.switcher, false, "Linux"});
+        EXPECT_THROW(c.group(engine), std::runtime_error);
+        EXPECT_EQ(device.events, c.sent);
+        EXPECT_TRUE(controller.quiesce(std::chrono::milliseconds(0))) << "the group lock is still held";
+    }
 }
 
 }  // namespace

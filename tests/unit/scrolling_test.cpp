@@ -174,13 +174,22 @@ TEST(ScrollPass, DrawsByLevel) {
 }
 
 TEST(ScrollPass, LogsTheSignedAmountAndTheDurationToTwoDecimals) {
-    // Medium: the middle range for the amount (10 + 12 * 0.375 = 14.5 -> 14), a draw below
-    // 0.85 turns it down, the middle range for the duration (0.3 + 0.4 * 0.5575 = 0.523).
-    auto rng = std::make_unique<fakes::ScriptedRandom>(std::vector<double>{0.5, 0.375, 0.1, 0.5, 0.5575}, 0.5);
-    Rig rig(std::move(rng), true);
-    rig.engine._scroll_pass();
-    EXPECT_EQ(rig.log.messages(spdlog::level::debug), std::vector<std::string>{"Scroll: -14 units over 0.52s"});
-    EXPECT_EQ(rig.wheel.total_delta(), -14 * 120);
+    // Medium, draws taken in turn: the middle range for the amount (10 + 12 * 0.375 = 14.5 ->
+    // 14), a draw below 0.85 turns it down, the middle range for the duration (0.3 + 0.4 *
+    // 0.5575 = 0.523), then the rest: the low range, 15 + 15 * 0.5. The scroll itself draws nothing.
+    for (bool windows : {true, false}) {
+        SCOPED_TRACE(windows ? "Windows" : "whole steps");
+        auto scripted =
+            std::make_unique<fakes::ScriptedRandom>(std::vector<double>{0.5, 0.375, 0.1, 0.5, 0.5575, 0.1, 0.5});
+        fakes::ScriptedRandom* script = scripted.get();
+        Rig rig(std::move(scripted), windows);
+        rig.engine._scroll_pass();
+        EXPECT_EQ(script->remaining(), 0u);
+        EXPECT_EQ(rig.log.messages(spdlog::level::debug), std::vector<std::string>{"Scroll: -14 units over 0.52s"});
+        if (windows) EXPECT_EQ(rig.wheel.total_delta(), -14 * 120);
+        else EXPECT_EQ(rig.wheel.total_steps(), -42);
+        EXPECT_DOUBLE_EQ(rig.clock.sleeps().back(), 22.5);
+    }
 }
 
 }  // namespace

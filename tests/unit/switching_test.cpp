@@ -198,4 +198,41 @@ TEST(AppSwitching, WithoutASwitcherTheWorkerEndsWithAnError) {
     EXPECT_EQ(rig.keys.event_count(), 0u);
 }
 
+// Scripted draws, taken in turn: the application is chosen before its rest is drawn; the rest
+// takes the worker's own level, read when it is drawn.
+TEST(SwitchDraws, ChoiceFirstThenTheRestOfTheWorkersOwnLevel) {
+    struct Case {
+        const char* name;
+        bool tab;
+        std::vector<std::string> list;  // app worker: what the switcher lists
+        std::vector<double> draws;
+        std::string chosen;
+        std::vector<double> sleeps;
+    };
+    const std::vector<Case> cases{
+        // tab level Low, app level High: pick 0.69 is the low range for Low, the high one for High
+        {"tab", true, {}, {0.69, 0.5}, "", {32.5}},
+        {"app, third of three", false, {"Mail", "Editor", "Browser"}, {0.9, 0.69, 0.5}, "Browser", {115}},
+        {"app, first of three", false, {"Mail", "Editor", "Browser"}, {0.1, 0.69, 0.0}, "Mail", {80}},
+        {"app, shortcut", false, {}, {0.69, 1.0 - 0x1p-53}, "", {0.05, 0.3, 150}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scripted = std::make_unique<fakes::ScriptedRandom>(c.draws);
+        fakes::ScriptedRandom* script = scripted.get();
+        Rig rig(std::move(scripted));
+        rig.state.tab_intensity = INTENSITY_LOW;
+        rig.state.app_intensity = INTENSITY_HIGH;
+        rig.switcher.script_lists({c.list});
+        if (c.tab) rig.engine._tab_switch_pass();
+        else rig.engine._app_switch_pass(NamedKey::Alt);
+        EXPECT_EQ(script->remaining(), 0u);
+        EXPECT_EQ(rig.switcher.switched(), c.chosen.empty() ? std::vector<std::string>{}
+                                                            : std::vector<std::string>{c.chosen});
+        const auto sleeps = rig.clock.sleeps();
+        ASSERT_EQ(sleeps.size(), c.sleeps.size());
+        for (std::size_t i = 0; i < sleeps.size(); ++i) EXPECT_NEAR(sleeps[i], c.sleeps[i], 1e-9) << "sleep " << i;
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // by level, and how a stop, a switch-off or a wall-clock jump ends a session.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <regex>
@@ -182,7 +183,7 @@ TEST(TypingSession, PausesAfterBurstsAreShorterTheHigherTheLevel) {
     };
     // High intensity draws the pause with the Low weights and Low with the High weights; a level
     // outside 0..2 takes the High weights, as Low does.
-    for (const Case c : {Case{0, 12.275}, Case{1, 9.1}, Case{2, 6.1}, Case{5, 12.275}}) {
+    for (const Case c : {Case{0, 12.275}, Case{1, 9.1}, Case{2, 6.1}, Case{5, 12.275}, Case{INT_MIN, 12.275}}) {
         SCOPED_TRACE("level " + std::to_string(c.level));
         Rig rig(seeded(300 + c.level));
         rig.state.enable_keyboard_activity = true;
@@ -288,6 +289,98 @@ TEST(TypingSession, WallClockSetBackLengthensTheSession) {
     double typing_time = 0;
     for (std::size_t i = 0; i + 1 < s.sleeps.size(); ++i) typing_time += s.sleeps[i];
     EXPECT_GE(typing_time, s.duration + 120 - 0.05);
+}
+
+// One session on scripted draws, each taken in turn: the session's length and speed, then per
+// burst its length, per character the character, the typo draw (a typo: the wrong character and
+// the two hesitations), the gap; after each burst the pause; at the end the rest. The level is
+// read at each use: raised during the first pause, it shapes the second burst and its pause.
+TEST(TypingSession, ScriptedDrawsAreTakenInTheirOrder) {
+    auto at = [](char c) { return (static_cast<double>(ALPHABET.find(c)) + 0.5) / ALPHABET.size(); };
+    const std::vector<double> draws{
+        0.1, 0.0,             // Medium: the low range of session lengths, its lower end: 0.5 min
+        0.9, 0.51,            // the high range of speeds: 45 + 30 * 0.51 = 60.3 -> 60 WPM, 0.2 s a character
+        0.1, 0.1,             // burst: low range, 3 + 7 * 0.1 = 3.7 -> 3 characters
+        at('a'), 0.5, 0.5,    // 'a', no typo, gap 0.2 * 1.0
+        at('Z'), 0.01, at('Z'), 0.0, 0.0, 0.5,  // 'Z' with a typo that draws 'Z' itself
+        at('9'), 0.02, at('q'), 0.5, 0.5, 0.0,  // '9' with the typo 'q'
+        0.9, 0.99,            // pause at 2 - 1: the high range, 8 + 12 * 0.99
+        0.1, 0.0,             // level now High: the middle range of bursts, 5 characters
+        at('b'), 0.5, 0.5, at('c'), 0.5, 0.5, at('d'), 0.5, 0.5, at('e'), 0.5, 0.5, at('f'), 0.5, 0.5,
+        0.9, 0.99,            // pause at 2 - 2, the Low weights: the middle range, 3 + 12 * 0.99
+        0.5,                  // rest: 10 + 5 whole seconds
+    };
+    auto scripted = std::make_unique<fakes::ScriptedRandom>(draws);
+    fakes::ScriptedRandom* script = scripted.get();
+    Rig rig(std::move(scripted));
+    rig.state.enable_keyboard_activity = true;
+    rig.clock.on_sleep([&](double seconds) {
+        if (seconds > 1) rig.state.keyboard_intensity = INTENSITY_HIGH;
+    });
+    const Session s = run_session(rig);
+    rig.clock.on_sleep(nullptr);
+
+    EXPECT_EQ(script->remaining(), 0u) << "fewer draws than scripted";
+    EXPECT_EQ(rig.keys.typed(), "aZ\bZq\b9bcdef");
+    EXPECT_EQ(replay(taps_of(s)), "aZ9bcdef");
+    EXPECT_EQ(rig.lines(), (std::vector<std::string>{"Starting typing session: 30.0s, 60 WPM",
+                                                      "Typing session ended: 8 characters typed"}));
+    const std::vector<double> expected_sleeps{0.2,   0.06, 0.04, 0.2, 0.09, 0.06, 0.16, 19.88, 0.2,
+                                              0.2,   0.2,  0.2,  0.2, 14.88, 15};
+    ASSERT_EQ(s.sleeps.size(), expected_sleeps.size());
+    for (std::size_t i = 0; i < expected_sleeps.size(); ++i)
+        EXPECT_NEAR(s.sleeps[i], expected_sleeps[i], 1e-9) << "sleep " << i;
+}
+
+// Session length, speed and burst length take the level as it is: higher levels give longer
+// sessions, faster typing and longer bursts; a level outside 0..2 acts as High.
+TEST(TypingSession, LengthSpeedAndBurstsFollowTheLevel) {
+    struct Case {
+        int level;
+        double seconds, wpm, burst;  // means (speed and burst with the fraction dropped)
+    };
+    const std::vector<Case> cases{
+        {0, 105, 27.625, 8.55}, {1, 165, 38.5, 13.8}, {2, 251.25, 52.0, 22.2}, {5, 251.25, 52.0, 22.2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        // Length and speed: sessions that end at once with keyboard activity off.
+        {
+            Rig rig(seeded(500 + c.level));
+            rig.state.keyboard_intensity = c.level;
+            const int sessions = 4000;
+            double seconds = 0, wpm = 0;
+            for (int i = 0; i < sessions; ++i) {
+                const Session s = run_session(rig);
+                ASSERT_TRUE(within(s.duration, 30, 420)) << s.duration;
+                ASSERT_TRUE(within(s.wpm, 15, 74)) << s.wpm;
+                seconds += s.duration;
+                wpm += s.wpm;
+            }
+            EXPECT_NEAR(seconds / sessions, c.seconds, c.seconds * 0.05);
+            EXPECT_NEAR(wpm / sessions, c.wpm, c.wpm * 0.05);
+        }
+        // Bursts: the character gaps between two pauses.
+        Rig rig(seeded(600 + c.level));
+        rig.state.enable_keyboard_activity = true;
+        rig.state.keyboard_intensity = c.level;
+        long long characters = 0, bursts = 0;
+        while (bursts < 3000) {
+            const Session s = run_session(rig);
+            const double interval = s.interval();
+            int in_burst = 0;
+            for (std::size_t i = 0; i + 1 < s.sleeps.size(); ++i) {
+                if (s.sleeps[i] >= 1.0) {
+                    ASSERT_TRUE(within(in_burst, 3, 39)) << in_burst;
+                    characters += in_burst;
+                    ++bursts;
+                    in_burst = 0;
+                } else if (within(s.sleeps[i], 0.8 * interval, 1.2 * interval)) {
+                    ++in_burst;
+                }
+            }
+        }
+        EXPECT_NEAR(static_cast<double>(characters) / bursts, c.burst, c.burst * 0.05);
+    }
 }
 
 }  // namespace
