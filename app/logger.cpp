@@ -120,7 +120,8 @@ private:
 
     fs::path numbered(int n) const {
         fs::path p = path_;
-        p += "." + std::to_string(n);
+        p += ".";
+        p += std::to_string(n);
         return p;
     }
 
