@@ -20,7 +20,9 @@ struct KeyStroke {
     };
     Kind kind = Kind::Named;
     // For Character: the character (UTF-8) that the key types with no modifier held, the same
-    // whether or not Shift or Control is down; may be empty.
+    // whether or not Shift or Control is down; may be empty. A key of the digit row reports its
+    // digit also where the layout types the digit only with Shift (AZERTY), so that every
+    // layout has the digits.
     std::string character;
 
     static KeyStroke control() { return {Kind::Control, {}}; }

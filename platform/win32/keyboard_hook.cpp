@@ -202,9 +202,10 @@ std::string utf8(wchar_t c) {
     return out;
 }
 
-// A key as the listener reports it: letters and digits by their virtual key (the key that types
-// that letter or digit without a modifier), other keys by the character the keyboard layout
-// gives them without a modifier, keys without a character as named keys.
+// A key as the listener reports it: letters and digits by their virtual key (the key marked with
+// that letter or digit, also where the layout types the digit only with Shift, as AZERTY does),
+// other keys by the character the keyboard layout gives them without a modifier, keys without a
+// character as named keys.
 KeyStroke stroke_for(DWORD vk) {
     if (is_control(vk)) return KeyStroke::control();
     if (is_shift(vk)) return KeyStroke::shift();

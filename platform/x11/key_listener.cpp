@@ -104,10 +104,9 @@ std::string utf8(unsigned long code) {
     return out;
 }
 
-// What a key is, judged by its first keysym (group 0, level 0): the character it types with no
-// modifier, whatever modifiers are held now. Keysyms of the Latin-1 range, the keypad's
-// character keys and the Unicode keysyms carry their character; the older non-Latin keysym
-// blocks report a character key with an empty character; function and modifier keys are named.
+// What a keysym reports. Keysyms of the Latin-1 range, the keypad's character keys and the
+// Unicode keysyms carry their character; the older non-Latin keysym blocks report a character
+// key with an empty character; function and modifier keys are named.
 KeyStroke stroke_for_keysym(KeySym keysym) {
     switch (keysym) {
         case XK_Control_L:
@@ -129,6 +128,27 @@ KeyStroke stroke_for_keysym(KeySym keysym) {
     if (keysym == XK_KP_Equal) return KeyStroke::of_character("=");
     if (keysym >= 0xFD00 && keysym <= 0xFFFF) return KeyStroke::named();
     return KeyStroke::of_character("");
+}
+
+bool is_ascii_letter_or_digit(const std::string& text) {
+    if (text.size() != 1) return false;
+    const char c = text[0];
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A key as the listener reports it, from the first group of the keyboard map: the character of
+// its first level, so that Shift never changes what a key reports (Ctrl+Shift+0 arrives as '0'
+// and not ')' on US-like layouts). A key whose first level types neither a letter nor a digit
+// but whose second level types a digit reports that digit: the digit row of AZERTY layouts types
+// 'à' unshifted and '0' with Shift, and the key marked 0 must still be reported as '0', as the
+// Windows listener reports it through its virtual key.
+KeyStroke stroke_for_key(Display* display, KeyCode code) {
+    KeyStroke key = stroke_for_keysym(XkbKeycodeToKeysym(display, code, 0, 0));
+    if (key.kind == KeyStroke::Kind::Character && !is_ascii_letter_or_digit(key.character)) {
+        const KeySym second = XkbKeycodeToKeysym(display, code, 0, 1);
+        if (second >= XK_0 && second <= XK_9) key = KeyStroke::of_character(std::string(1, static_cast<char>(second)));
+    }
+    return key;
 }
 
 // Shared by the listener object and its thread; whichever ends last frees it.
@@ -165,7 +185,7 @@ struct ListenerChannel {
             KeyStroke key;
             if (type == XI_RawKeyPress || type == XI_RawKeyRelease) {
                 const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
-                key = stroke_for_keysym(XkbKeycodeToKeysym(display, static_cast<KeyCode>(raw->detail), 0, 0));
+                key = stroke_for_key(display, static_cast<KeyCode>(raw->detail));
             }
             XFreeEventData(display, &event.xcookie);
             if (type == XI_RawKeyPress) deliver(on_press, key);

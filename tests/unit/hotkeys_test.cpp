@@ -179,20 +179,28 @@ TEST(HotkeyListener, KeySequencesFireTheirActions) {
     }
 }
 
+// A start while running and a stop while idle act in full again: the state's line, the callback.
 TEST(HotkeyHandlers, StartAndStopLogChangeTheStateThenCallBack) {
     struct Case {
         const char* key;
+        bool running_before;
         std::vector<std::string> lines;
         bool running_after;
     };
+    const std::vector<std::string> start_lines = {"Hotkey triggered: Ctrl+Shift+U (Start)", "Automation started",
+                                                  "[on_start]"};
+    const std::vector<std::string> stop_lines = {"Hotkey triggered: Ctrl+Shift+K (Stop)", "Automation stopped",
+                                                 "[on_stop]"};
     const std::vector<Case> cases = {
-        {"u", {"Hotkey triggered: Ctrl+Shift+U (Start)", "Automation started", "[on_start]"}, true},
-        {"k", {"Hotkey triggered: Ctrl+Shift+K (Stop)", "Automation stopped", "[on_stop]"}, false},
+        {"u", false, start_lines, true},
+        {"u", true, start_lines, true},
+        {"k", true, stop_lines, false},
+        {"k", false, stop_lines, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(std::string(c.key) + (c.running_before ? " while running" : " while idle"));
         AutomationState state;
-        state.automation_running = !c.running_after;
+        state.automation_running = c.running_before;
         TestSystem system;
         HotkeyManager manager(
             state, [] { mark("on_start"); }, [] { mark("on_stop"); }, [] { mark("on_emergency"); }, system.parts());
