@@ -1,12 +1,15 @@
 // The pointer on Windows: the primary screen's size, the cursor position, and clicks sent as one
 // SendInput call holding the button-down and button-up records.
+//
+// While the input desktop is not the user's (the screen locked, an elevation prompt shown), the
+// system refuses to report the cursor. That is no fault of the device: the position read then is
+// the last one known, so the pointer worker carries on and resumes where the cursor is once the
+// user's desktop is back. (Placing the cursor and clicking are refused silently meanwhile.)
 #include <windows.h>
 
 #include <cmath>
 #include <memory>
 #include <optional>
-#include <stdexcept>
-#include <string>
 
 #include "engine/input_devices.h"
 
@@ -26,9 +29,8 @@ class Win32Pointer final : public PointerDevice {
 public:
     Point position() override {
         POINT p{};
-        if (!GetCursorPos(&p))
-            throw std::runtime_error("GetCursorPos failed (error " + std::to_string(GetLastError()) + ")");
-        return {static_cast<int>(p.x), static_cast<int>(p.y)};
+        if (GetCursorPos(&p)) last_known_ = {static_cast<int>(p.x), static_cast<int>(p.y)};
+        return last_known_;
     }
 
     Point screen_size() override { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
@@ -49,6 +51,10 @@ public:
         inputs[1].mi.dwFlags = left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
         SendInput(2, inputs, sizeof(INPUT));
     }
+
+private:
+    // Only the pointer worker uses the device, so no lock guards this.
+    Point last_known_{};
 };
 
 }  // namespace
