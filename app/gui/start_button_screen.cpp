@@ -11,10 +11,10 @@
 
 namespace {
 
-QFont font_of(const config::FontStyle& spec) {
-    QFont font(QString::fromStdString(spec.family));
-    font.setPixelSize(spec.size);
-    font.setBold(spec.weight == "bold");
+QFont font_of(const config::FontStyle& style) {
+    QFont font(QString::fromStdString(style.family));
+    font.setPixelSize(style.size);
+    font.setBold(style.weight == "bold");
     return font;
 }
 

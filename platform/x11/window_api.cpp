@@ -113,7 +113,7 @@ public:
             // The first type this program knows decides, as the window manager does it.
             for (const std::uint32_t type : words(w, _ewmh._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM)) {
                 if (type == _ewmh._NET_WM_WINDOW_TYPE_NORMAL || type == _ewmh._NET_WM_WINDOW_TYPE_DIALOG) return false;
-                if (is_special_type(type)) return true;
+                if (is_tool_window_type(type)) return true;
             }
             return false;
         } catch (const WindowGone&) {
@@ -215,14 +215,14 @@ private:
                 static_cast<std::size_t>(xcb_get_property_value_length(reply))};
     }
 
-    bool is_special_type(xcb_atom_t type) const {
-        for (const xcb_atom_t special :
+    bool is_tool_window_type(xcb_atom_t type) const {
+        for (const xcb_atom_t tool_type :
              {_ewmh._NET_WM_WINDOW_TYPE_DESKTOP, _ewmh._NET_WM_WINDOW_TYPE_DOCK, _ewmh._NET_WM_WINDOW_TYPE_TOOLBAR,
               _ewmh._NET_WM_WINDOW_TYPE_MENU, _ewmh._NET_WM_WINDOW_TYPE_UTILITY, _ewmh._NET_WM_WINDOW_TYPE_SPLASH,
               _ewmh._NET_WM_WINDOW_TYPE_DROPDOWN_MENU, _ewmh._NET_WM_WINDOW_TYPE_POPUP_MENU,
               _ewmh._NET_WM_WINDOW_TYPE_TOOLTIP, _ewmh._NET_WM_WINDOW_TYPE_NOTIFICATION,
               _ewmh._NET_WM_WINDOW_TYPE_COMBO, _ewmh._NET_WM_WINDOW_TYPE_DND}) {
-            if (type == special) return true;
+            if (type == tool_type) return true;
         }
         return false;
     }
