@@ -33,7 +33,7 @@ public:
 
     int start_calls() const;
     int stop_calls() const;
-    // Delivered events, e.g. "press u", "release Control".
+    // Delivered events, e.g. "press 'u'", "release Control".
     std::vector<std::string> delivered() const;
 
     // Failures to act out: start() or stop() throws std::runtime_error with this text.

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,6 +24,7 @@
 #include "fakes/fake_devices.h"
 #include "fakes/fake_key_source.h"
 #include "fakes/fake_random.h"
+#include "fakes/journal.h"
 #include "fakes/log_capture.h"
 #include "gui_support.h"
 #include "ui/theme.h"
@@ -32,27 +32,11 @@
 namespace {
 
 using namespace std::chrono_literals;
+using fakes::Journal;
 using fakes::LogCapture;
 using Clock = std::chrono::steady_clock;
 
 bool on_ui_thread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
-
-// What the fake screen saw, in order.
-class Journal {
-public:
-    void add(std::string entry) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        entries_.push_back(std::move(entry));
-    }
-    std::vector<std::string> entries() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return entries_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> entries_;
-};
 
 // Records each call with whether it ran on the UI thread and whether the window was minimised.
 class FakeScreen : public IMainScreen {

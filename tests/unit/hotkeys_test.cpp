@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,12 +21,14 @@
 #include "engine/keyboard_controller.h"
 #include "fakes/fake_devices.h"
 #include "fakes/fake_key_source.h"
+#include "fakes/journal.h"
 #include "fakes/log_capture.h"
 
 namespace {
 
 using fakes::FakeHotkeyRegistry;
 using fakes::FakeKeySource;
+using fakes::Journal;
 using fakes::LogCapture;
 using namespace std::chrono_literals;
 
@@ -90,24 +91,7 @@ struct TestSystem {
     }
 };
 
-// Which of the three actions ran, in order, as the manager's callbacks saw them.
-class ActionJournal {
-public:
-    void add(const std::string& action) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        actions_.push_back(action);
-    }
-    std::vector<std::string> actions() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return actions_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> actions_;
-};
-
-std::unique_ptr<HotkeyManager> make_manager(AutomationState& state, TestSystem& system, ActionJournal& journal) {
+std::unique_ptr<HotkeyManager> make_manager(AutomationState& state, TestSystem& system, Journal& journal) {
     return std::make_unique<HotkeyManager>(
         state, [&journal] { journal.add("start"); }, [&journal] { journal.add("stop"); },
         [&journal] { journal.add("emergency"); }, system.parts());
@@ -162,7 +146,7 @@ TEST(HotkeyListener, KeySequencesFireTheirActions) {
         SCOPED_TRACE(c.name);
         AutomationState state;
         TestSystem system;
-        ActionJournal journal;
+        Journal journal;
         auto manager = make_manager(state, system, journal);
         manager->start();
         ASSERT_NE(system.listener, nullptr);
@@ -173,7 +157,7 @@ TEST(HotkeyListener, KeySequencesFireTheirActions) {
                 system.listener->release(step.key);
         }
         ASSERT_TRUE(system.listener->wait_delivered());
-        EXPECT_EQ(journal.actions(), c.actions);
+        EXPECT_EQ(journal.entries(), c.actions);
         const bool emergency = !c.actions.empty() && c.actions.back() == "emergency";
         EXPECT_EQ(system.exit_calls.load(), emergency ? 1 : 0);
     }
@@ -226,7 +210,7 @@ TEST(HotkeyHandlers, AnErrorInACallbackIsLoggedAndTheNextCombinationStillActs) {
         AutomationState state;
         TestSystem system;
         system.windows = windows;
-        ActionJournal journal;
+        Journal journal;
         HotkeyManager manager(
             state, [] { throw std::runtime_error("no window yet"); }, [&journal] { journal.add("stop"); }, {},
             system.parts());
@@ -242,7 +226,7 @@ TEST(HotkeyHandlers, AnErrorInACallbackIsLoggedAndTheNextCombinationStillActs) {
         const auto errors = log.messages(spdlog::level::err);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find("no window yet"), std::string::npos) << errors[0];
-        EXPECT_EQ(journal.actions(), std::vector<std::string>{"stop"});
+        EXPECT_EQ(journal.entries(), std::vector<std::string>{"stop"});
         EXPECT_FALSE(state.automation_running.load());
     }
 }
@@ -360,7 +344,7 @@ TEST(HotkeyBackends, ChoiceByPlatformAndFailure) {
         system.windows = c.windows;
         system.registry_mode = c.registry;
         system.listener_start_error = c.listener_error;
-        ActionJournal journal;
+        Journal journal;
         auto manager = make_manager(state, system, journal);
         if (c.escaping_error) {
             try {
@@ -399,7 +383,7 @@ TEST(HotkeyBackends, RegistryCombinationsCallTheirHandlers) {
     AutomationState state;
     TestSystem system;
     system.windows = true;
-    ActionJournal journal;
+    Journal journal;
     auto manager = make_manager(state, system, journal);
     manager->start();
     ASSERT_NE(system.registry, nullptr);
@@ -408,7 +392,7 @@ TEST(HotkeyBackends, RegistryCombinationsCallTheirHandlers) {
     system.registry->fire("ctrl+shift+k");
     EXPECT_FALSE(state.automation_running.load());
     system.registry->fire("ctrl+shift+0");
-    EXPECT_EQ(journal.actions(), (std::vector<std::string>{"start", "stop", "emergency"}));
+    EXPECT_EQ(journal.entries(), (std::vector<std::string>{"start", "stop", "emergency"}));
     EXPECT_EQ(system.exit_calls.load(), 1);
     EXPECT_FALSE(state.application_active.load());
 }
@@ -442,7 +426,7 @@ TEST(HotkeyStop, RepeatsItsLinesAndLogsErrors) {
         system.registry_mode = c.registry;
         system.listener_stop_error = c.listener_stop_error;
         system.registry_unhook_error = c.unhook_error;
-        ActionJournal journal;
+        Journal journal;
         auto manager = make_manager(state, system, journal);
         manager->start();
         const int unhooks_before = system.registry ? system.registry->unhook_calls() : 0;
@@ -490,7 +474,7 @@ TEST(HotkeyStop, FromInsideTheListenersOwnCallbackReturns) {
 TEST(HotkeyStop, EmergencyOnTheListenersThreadReachesTheExit) {
     AutomationState state;
     TestSystem system;
-    ActionJournal journal;
+    Journal journal;
     auto manager = make_manager(state, system, journal);
     manager->start();
     system.listener->press(CTRL);
@@ -500,7 +484,7 @@ TEST(HotkeyStop, EmergencyOnTheListenersThreadReachesTheExit) {
     ASSERT_TRUE(system.listener->wait_delivered(5s)) << "the emergency stop deadlocked on the listener's thread";
     EXPECT_EQ(system.exit_calls.load(), 1);
     EXPECT_EQ(system.listener->stop_calls(), 1);
-    EXPECT_EQ(journal.actions(), std::vector<std::string>{"emergency"});
+    EXPECT_EQ(journal.entries(), std::vector<std::string>{"emergency"});
     EXPECT_FALSE(state.application_active.load());
 }
 

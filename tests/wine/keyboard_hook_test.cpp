@@ -10,7 +10,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,39 +17,17 @@
 #include "app/hotkey_manager.h"
 #include "app/key_source.h"
 #include "engine/automation_state.h"
+#include "fakes/fake_key_source.h"
+#include "fakes/journal.h"
 
 namespace {
+
+using fakes::describe;
+using fakes::Journal;
 
 struct ExitRequested {
     int code;
 };
-
-// Thread-safe list of what happened, in order.
-class Journal {
-public:
-    void add(const std::string& entry) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        entries_.push_back(entry);
-    }
-    std::vector<std::string> entries() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return entries_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> entries_;
-};
-
-std::string describe(const KeyStroke& key) {
-    switch (key.kind) {
-        case KeyStroke::Kind::Control: return "Control";
-        case KeyStroke::Kind::Shift: return "Shift";
-        case KeyStroke::Kind::Named: return "Named";
-        case KeyStroke::Kind::Character: return "'" + key.character + "'";
-    }
-    return "?";
-}
 
 std::vector<WPARAM>* window_keys = nullptr;
 
