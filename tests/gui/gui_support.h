@@ -4,8 +4,8 @@
 #include <QApplication>
 
 #include <filesystem>
-#include <random>
-#include <string>
+
+#include "fakes/temp_dir.h"
 
 namespace guitest {
 
@@ -19,24 +19,6 @@ inline QApplication& app() {
     return *instance;
 }
 
-// A fresh folder under the system's temp folder, removed with everything in it at the end.
-class TempDir {
-public:
-    explicit TempDir(const std::string& tag = "gui") {
-        std::random_device rd;
-        for (;;) {
-            path = fs::temp_directory_path() / ("nw-" + tag + "-" + std::to_string(rd()) + std::to_string(rd()));
-            if (fs::create_directory(path)) break;
-        }
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    fs::path path;
-};
+using fakes::TempDir;
 
 }  // namespace guitest

@@ -2,10 +2,10 @@
 // Small helpers shared by the foundation tests: temporary folders, whole-file reads and writes,
 // environment changes and the parsing of log-file lines.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -13,33 +13,14 @@
 
 #include <gtest/gtest.h>  // brings dup, dup2, fileno and close on every system
 
+#include "fakes/temp_dir.h"
 #include "platform/system.h"
 
 namespace nwtest {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temp folder, removed with everything in it at the end.
-class TempDir {
-public:
-    explicit TempDir(const std::string& tag = "foundation") {
-        std::random_device rd;
-        for (;;) {
-            char name[64];
-            std::snprintf(name, sizeof name, "nw-%s-%08x%08x", tag.c_str(), rd(), rd());
-            path = fs::temp_directory_path() / name;
-            if (fs::create_directory(path)) break;
-        }
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    fs::path path;
-};
+using fakes::TempDir;
 
 inline std::string read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -13,14 +13,15 @@
 #include <limits>
 #include <thread>
 
+#include "fakes/temp_dir.h"
 #include "platform/system.h"
 #include "windows_test_support.h"
 
 namespace fs = std::filesystem;
+using fakes::TempDir;
 using wintest::CurrentUserValue;
 using wintest::HeldFile;
 using wintest::read_bytes;
-using wintest::TempFolder;
 using wintest::write_bytes;
 
 namespace {
@@ -97,17 +98,17 @@ TEST(WindowsKnownFolders, HomeIsTheProfileTheEnvironmentNames) {
     ASSERT_FALSE(profile.empty());
     EXPECT_TRUE(fs::equivalent(platform::home_folder(), profile));
 
-    TempFolder elsewhere;
-    ASSERT_EQ(_wputenv_s(L"USERPROFILE", elsewhere.path().c_str()), 0);
+    TempDir elsewhere{"home"};
+    ASSERT_EQ(_wputenv_s(L"USERPROFILE", elsewhere.path.c_str()), 0);
     const fs::path moved = platform::home_folder();
     _wputenv_s(L"USERPROFILE", profile.c_str());
-    EXPECT_EQ(moved, elsewhere.path());
+    EXPECT_EQ(moved, elsewhere.path);
 }
 
 TEST(WindowsDurableWrite, WritesExactlyTheBytesGiven) {
-    TempFolder dir;
+    TempDir dir{"durable"};
     const std::string bytes = std::string("{\r\n  \"a\": 1\n}\0tail", 19) + "\xce\xa9";
-    const fs::path file = dir / L"pr\u00e9f\u00e9rences \u03a9.json";  // not in the ANSI code page
+    const fs::path file = dir.path / L"pr\u00e9f\u00e9rences \u03a9.json";  // not in the ANSI code page
     platform::write_file_durably(file, bytes);
     EXPECT_EQ(read_bytes(file), bytes);
 
@@ -117,9 +118,9 @@ TEST(WindowsDurableWrite, WritesExactlyTheBytesGiven) {
 }
 
 TEST(WindowsDurableWrite, ReportsTheSystemsError) {
-    TempFolder dir;
+    TempDir dir{"durable"};
     try {
-        platform::write_file_durably(dir / "missing folder" / "file.json", "{}");
+        platform::write_file_durably(dir.path / "missing folder" / "file.json", "{}");
         FAIL() << "writing into a missing folder succeeded";
     } catch (const std::system_error& e) {
         EXPECT_EQ(e.code().value(), ERROR_PATH_NOT_FOUND) << e.what();
@@ -128,8 +129,8 @@ TEST(WindowsDurableWrite, ReportsTheSystemsError) {
 }
 
 TEST(WindowsReplaceFile, ReplacesTheTargetAndConsumesTheSource) {
-    TempFolder dir;
-    const fs::path from = dir / "preferences.json.tmp", to = dir / "preferences.json";
+    TempDir dir{"replace"};
+    const fs::path from = dir.path / "preferences.json.tmp", to = dir.path / "preferences.json";
     write_bytes(from, "first");
     platform::replace_file(from, to);  // no target yet
     EXPECT_EQ(read_bytes(to), "first");
@@ -148,8 +149,8 @@ TEST(WindowsReplaceFile, FailsWhileAnotherProgramHoldsTheTargetAndKeepsItsBytes)
     } holders[] = {{"held without sharing", 0}, {"held by a reader", FILE_SHARE_READ}};
     for (const auto& h : holders) {
         SCOPED_TRACE(h.what);
-        TempFolder dir;
-        const fs::path from = dir / "new.tmp", to = dir / "preferences.json";
+        TempDir dir{"replace"};
+        const fs::path from = dir.path / "new.tmp", to = dir.path / "preferences.json";
         write_bytes(to, "old");
         write_bytes(from, "new");
         {
@@ -168,8 +169,8 @@ TEST(WindowsReplaceFile, FailsWhileAnotherProgramHoldsTheTargetAndKeepsItsBytes)
 }
 
 TEST(WindowsReplaceFile, RidesOutABriefHold) {
-    TempFolder dir;
-    const fs::path from = dir / "new.tmp", to = dir / "preferences.json";
+    TempDir dir{"replace"};
+    const fs::path from = dir.path / "new.tmp", to = dir.path / "preferences.json";
     write_bytes(to, "old");
     write_bytes(from, "new");
     HeldFile held(to, 0);

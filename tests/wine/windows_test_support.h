@@ -1,12 +1,11 @@
 #pragma once
-// Small helpers for the tests that run on the real Windows API: a private temporary folder, a
+// Small helpers for the tests that run on the real Windows API: whole-file reads and writes, a
 // registry value that is put back as it was, and a file held open the way another program may.
 #ifndef NOGDI
 #define NOGDI  // no drawing here, and none of wingdi.h's macros (ERROR...)
 #endif
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -30,29 +29,6 @@ inline void write_bytes(const std::filesystem::path& path, const std::string& by
     out << bytes;
     if (!out.flush()) throw std::runtime_error("cannot write a test file");
 }
-
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("nudgewell-wine-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Another program's open handle on a file, with the given sharing; closed when destroyed.
 class HeldFile {
