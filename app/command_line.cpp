@@ -28,6 +28,21 @@ Parsed error(std::string message) {
     return p;
 }
 
+// The long options that a "--name" (the part before any "=") stands for: the one it names in
+// full, else every option it is a prefix of.
+std::vector<const LongOption*> long_matches(const std::string& name) {
+    std::vector<const LongOption*> matches;
+    for (const LongOption& o : LONG_OPTIONS) {
+        if (name == o.name) return {&o};
+        if (std::string(o.name).compare(0, name.size(), name) == 0) matches.push_back(&o);
+    }
+    return matches;
+}
+
+bool is_long_option(const std::string& arg) { return arg.size() > 2 && arg.compare(0, 2, "--") == 0; }
+
+std::string long_name(const std::string& arg) { return arg.substr(0, arg.find('=')); }
+
 Parsed ignored_value(Option option, const std::string& value) {
     return error("argument " + option_label(option) + ": ignored explicit argument " +
                  py_repr(nlohmann::ordered_json(value)));
@@ -36,6 +51,19 @@ Parsed ignored_value(Option option, const std::string& value) {
 }  // namespace
 
 Parsed parse(const std::vector<std::string>& args) {
+    // Every option is named before any is acted on, so an ambiguous one is an error even after
+    // the help option.
+    for (const std::string& arg : args) {
+        if (arg == "--") break;
+        if (!is_long_option(arg)) continue;
+        const auto matches = long_matches(long_name(arg));
+        if (matches.size() > 1) {
+            std::string names;
+            for (const LongOption* o : matches) names += std::string(names.empty() ? "" : ", ") + o->name;
+            return error("ambiguous option: " + arg + " could match " + names);
+        }
+    }
+
     Parsed result;
     std::vector<std::string> unrecognised;
     bool options_ended = false;
@@ -51,28 +79,15 @@ Parsed parse(const std::vector<std::string>& args) {
             unrecognised.push_back(arg);
             continue;
         }
-        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+        if (is_long_option(arg)) {
             const auto eq = arg.find('=');
-            const std::string name = arg.substr(0, eq);
             std::optional<std::string> value;
             if (eq != std::string::npos) value = arg.substr(eq + 1);
 
-            std::vector<const LongOption*> matches;
-            for (const LongOption& o : LONG_OPTIONS) {
-                if (name == o.name) {
-                    matches = {&o};
-                    break;
-                }
-                if (std::string(o.name).compare(0, name.size(), name) == 0) matches.push_back(&o);
-            }
+            const auto matches = long_matches(long_name(arg));
             if (matches.empty()) {
                 unrecognised.push_back(arg);
                 continue;
-            }
-            if (matches.size() > 1) {
-                std::string names;
-                for (const LongOption* o : matches) names += std::string(names.empty() ? "" : ", ") + o->name;
-                return error("ambiguous option: " + arg + " could match " + names);
             }
             const Option option = matches.front()->option;
             if (value) return ignored_value(option, *value);

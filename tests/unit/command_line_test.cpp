@@ -57,6 +57,12 @@ TEST(CommandLine, ReadsOptionsAsTheArgparseFamilyDoes) {
         {{"-hx"}, Kind::Error, false, "argument -h/--help: ignored explicit argument 'x'"},
         {{"x", "--", "--help"}, Kind::Error, false, "unrecognized arguments: x -- --help"},
         {{"--=x"}, Kind::Error, false, "ambiguous option: --=x could match --help, --debug"},
+        // Every option is named before any is acted on: an ambiguous one fails even after help...
+        {{"--help", "--=x"}, Kind::Error, false, "ambiguous option: --=x could match --help, --debug"},
+        {{"--debug=1", "--="}, Kind::Error, false, "ambiguous option: --= could match --help, --debug"},
+        // ...but not once "--" has ended the options.
+        {{"-h", "--", "--=x"}, Kind::Help, false, ""},
+        {{"--", "--=x"}, Kind::Error, false, "unrecognized arguments: -- --=x"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(show(row.args));
