@@ -1,21 +1,12 @@
 // The X11 key and wheel devices deliver to a real window: characters (a capital by Shift), named
 // keys, a chord's modifier state, a character the key map lacks, and wheel buttons 4 and 5.
-// gtest comes before Xlib, whose None and Bool macros clash with it.
-#include <gtest/gtest.h>
+#include "x11/x_test_support.h"  // first: gtest before Xlib, whose None and Bool macros clash with it
 
 #include <X11/XKBlib.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -34,49 +25,20 @@ struct KeySeen {
     unsigned int state;
 };
 
-class X11KeysTest : public ::testing::Test {
+class X11KeysTest : public testx11::DisplayTest {
 protected:
     void SetUp() override {
-        display_ = XOpenDisplay(nullptr);
-        ASSERT_NE(display_, nullptr) << "no X display (DISPLAY=" << (getenv("DISPLAY") ? getenv("DISPLAY") : "")
-                                     << ")";
-        const int screen = DefaultScreen(display_);
-        window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 100, 100, 300, 200, 0,
-                                      BlackPixel(display_, screen), WhitePixel(display_, screen));
-        XSelectInput(display_, window_,
-                     KeyPressMask | KeyReleaseMask | ButtonPressMask | StructureNotifyMask | FocusChangeMask);
-        XMapRaised(display_, window_);
-        ASSERT_TRUE(wait_for([](const XEvent& e) { return e.type == MapNotify; })) << "window not mapped";
-        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-        ASSERT_TRUE(wait_for([](const XEvent& e) { return e.type == FocusIn; })) << "window got no focus";
+        ASSERT_NO_FATAL_FAILURE(open_display());
+        ASSERT_NO_FATAL_FAILURE(map_window(
+            100, 100, 300, 200,
+            KeyPressMask | KeyReleaseMask | ButtonPressMask | StructureNotifyMask | FocusChangeMask));
+        ASSERT_NO_FATAL_FAILURE(focus_window());
         XWarpPointer(display_, None, window_, 0, 0, 0, 0, 150, 100);
         XSync(display_, False);
     }
 
-    void TearDown() override {
-        if (display_ != nullptr) XCloseDisplay(display_);
-    }
-
-    // Reads events until one satisfies the test or the time runs out; key presses and wheel
-    // buttons are collected on the way.
-    bool wait_for(const std::function<bool(const XEvent&)>& done, double seconds = 5.0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        for (;;) {
-            while (XPending(display_) > 0) {
-                XEvent event;
-                XNextEvent(display_, &event);
-                record(event);
-                if (done(event)) return true;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
-            pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-            poll(&fd, 1, static_cast<int>(left.count()));
-        }
-    }
-
-    void record(XEvent& event) {
+    // Key presses and wheel buttons, collected while wait_for reads the events.
+    void record(XEvent& event) override {
         if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
         if (event.type == KeyPress) {
             char text[16] = {};
@@ -96,8 +58,6 @@ protected:
         keys.release(key);
     }
 
-    Display* display_ = nullptr;
-    Window window_ = 0;
     std::vector<KeySeen> keys_;
     std::vector<unsigned int> buttons_;
 };
@@ -207,36 +167,17 @@ TEST_F(X11KeysTest, WheelStepsAreButtonsFourUpAndFiveDown) {
 
 // A server of the test's own that it can take away.
 TEST(X11KeysLostServer, ALostConnectionFailsLaterUsesAndTheProcessGoesOn) {
-    int n = 150;
-    while (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0 ||
-           access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0)
-        ++n;
-    const std::string name = ":" + std::to_string(n);
-    const pid_t server = fork();
-    ASSERT_GE(server, 0);
-    if (server == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execlp("Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    Display* probe = nullptr;
-    for (int i = 0; i < 100 && probe == nullptr; ++i) {
-        usleep(50000);
-        probe = XOpenDisplay(name.c_str());
-    }
-    ASSERT_NE(probe, nullptr) << "the private X server did not start";
-    XCloseDisplay(probe);
-    setenv("DISPLAY", name.c_str(), 1);
+    testx11::PrivateServer server(150);
+    ASSERT_TRUE(server.ready()) << "the private X server did not start";
+    testx11::DisplayVariable display;
+    display.set(server.name());
 
     auto keys = engine::make_keyboard_device();
     auto wheel = engine::make_wheel_device();
     keys->press(U'a');
     keys->release(U'a');
     wheel->scroll_steps(1);
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
+    server.end(SIGTERM);
 
     // The first use meets the lost connection; every later one fails with an error.
     try {
@@ -253,13 +194,12 @@ TEST(X11KeysLostServer, ALostConnectionFailsLaterUsesAndTheProcessGoesOn) {
 }
 
 TEST(X11KeysWithoutDisplay, UseFailsWithAnErrorInsteadOfEndingTheProcess) {
-    const std::string saved = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-    setenv("DISPLAY", ":4999", 1);
+    testx11::DisplayVariable display;
+    display.set(":4999");
     auto keys = engine::make_keyboard_device();
     auto wheel = engine::make_wheel_device();
     EXPECT_THROW(keys->press(U'a'), std::runtime_error);
     EXPECT_THROW(wheel->scroll_steps(1), std::runtime_error);
-    setenv("DISPLAY", saved.c_str(), 1);
 }
 
 }  // namespace
