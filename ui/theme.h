@@ -91,21 +91,27 @@ void initialise_ui_components();
 QColor color(config::Role role);
 
 // Registers obj->_on_theme_change() under the object itself (its most-derived address, so two
-// base-class pointers of one object are one entry). A QObject is removed automatically when it is
-// destroyed. The call is virtual, so a derived window's override runs.
+// base-class pointers of one object are one entry). An object that is a QObject is removed
+// automatically when it is destroyed, also when it is named through a base that is not one. The
+// call is virtual, so a derived window's override runs.
 template <class T>
 void register_theme_callback(T* obj, ThemeRegistry& registry = theme_registry()) {
     const void* key;
-    if constexpr (std::is_polymorphic_v<T>) {
+    QObject* qobject = nullptr;
+    if constexpr (std::is_base_of_v<QObject, T>) {
         key = dynamic_cast<const void*>(obj);
+        qobject = obj;
+    } else if constexpr (std::is_polymorphic_v<T>) {
+        key = dynamic_cast<const void*>(obj);
+        qobject = dynamic_cast<QObject*>(obj);
     } else {
         key = obj;
     }
     if (registry.contains(key)) return;
     registry.add(key, [obj] { obj->_on_theme_change(); });
-    if constexpr (std::is_base_of_v<QObject, T>) {
+    if (qobject) {
         ThemeRegistry* reg = &registry;
-        QObject::connect(obj, &QObject::destroyed, [reg, key] { reg->remove(key); });
+        QObject::connect(qobject, &QObject::destroyed, [reg, key] { reg->remove(key); });
     }
 }
 

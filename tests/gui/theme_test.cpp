@@ -8,9 +8,11 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui_support.h"
@@ -166,16 +168,24 @@ TEST(ThemeRegistry, OneEntryPerObjectWhicheverPointerNamesIt) {
 
 TEST(ThemeRegistry, TheDerivedObjectsRepaintRunsAndADestroyedObjectLeavesTheRegistry) {
     guitest::app();
-    LocalRegistry r;
-    auto* window = new Window;
-    ui::register_theme_callback(static_cast<Card*>(window), r.registry);
-    r.registry.set_theme("light");
-    EXPECT_EQ(window->own_repaints, 1);
-    EXPECT_EQ(window->repaints, 0);
+    // The object is named through its widget base or through the theme interface alone.
+    const std::vector<std::pair<const char*, std::function<void(Window*, ThemeRegistry&)>>> namings = {
+        {"as a widget", [](Window* w, ThemeRegistry& reg) { ui::register_theme_callback(static_cast<Card*>(w), reg); }},
+        {"as a themed object", [](Window* w, ThemeRegistry& reg) { ui::register_theme_callback(static_cast<Themed*>(w), reg); }},
+    };
+    for (const auto& [name, register_window] : namings) {
+        SCOPED_TRACE(name);
+        LocalRegistry r;
+        auto* window = new Window;
+        register_window(window, r.registry);
+        r.registry.set_theme("light");
+        EXPECT_EQ(window->own_repaints, 1);
+        EXPECT_EQ(window->repaints, 0);
 
-    delete window;
-    EXPECT_EQ(r.registry.size(), 0u);
-    EXPECT_NO_THROW(r.registry.set_theme("dark"));
+        delete window;
+        ASSERT_EQ(r.registry.size(), 0u) << "a destroyed object must leave the registry";
+        EXPECT_NO_THROW(r.registry.set_theme("dark"));
+    }
 }
 
 TEST(ThemeRegistry, ChangesMadeDuringAPassTakeEffectSafely) {
