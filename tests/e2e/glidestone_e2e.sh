@@ -77,6 +77,17 @@ main_window() {
 
 pointer() { xdotool getmouselocation 2>/dev/null | awk '{print $1, $2}'; }
 
+# at_level FILE LEVEL LOGGER TEXT...: each text is a whole record of that logger at that level.
+at_level() {
+  local f=$1 level=$2 name=$3 p
+  shift 3
+  for p in "$@"; do
+    awk -v l="$level " -v s=" - $name - $p" 'index($0, l) == 1 && length($0) >= length(s) &&
+      substr($0, length($0) - length(s) + 1) == s {found = 1; exit} END {exit !found}' "$f" ||
+      { fail "no $level record of $name: $p"; return 1; }
+  done
+}
+
 # ---------------------------------------------------------------- cases
 
 case_help() {
@@ -136,7 +147,7 @@ case_no_display() {
   rc=0
   fresh_home
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$B" >"$T/out" 2>"$T/err" || rc=$?
-  [ "$rc" -eq 1 ] || fail "without a display and --debug: exit status $rc, not 1" || return 1
+  [ "$rc" -eq 1 ] || fail "without a display and without --debug: exit status $rc, not 1" || return 1
   grep -qF 'Unhandled exception in main: ' "$T/err" || fail "the error was not written to standard error" || return 1
   [ ! -e "$D/logs" ] || fail "a logs folder without --debug" || return 1
 }
@@ -167,6 +178,13 @@ case_debug_start_up_log() {
   local w
   w=$(main_window 10) || fail "no window" || return 1
   xdotool getwindowgeometry "$w" | grep -q 'Geometry: 715x570' || fail "window size: $(xdotool getwindowgeometry "$w")" || return 1
+  # The window manager is told that the user cannot change the size.
+  local hints
+  hints=$(xprop -id "$w" WM_NORMAL_HINTS)
+  printf '%s' "$hints" | grep -q 'minimum size: 715 by 570' && printf '%s' "$hints" | grep -q 'maximum size: 715 by 570' ||
+    fail "the window can be resized: $hints" || return 1
+  # The theme's icon beside the program was found.
+  xprop -id "$w" _NET_WM_ICON | grep -q 'Icon (16 x 16)' || fail "the window has no icon" || return 1
   "$CLOSE" Nudgewell 5 || fail "close helper" || return 1
   wait_exit 10 || return 1
   [ "$RC" -eq 0 ] || fail "exit status $RC" || return 1
@@ -183,6 +201,13 @@ case_debug_start_up_log() {
     "- __main__ - Preferences loaded: advanced_mode=False, theme=dark" "- __main__ - Main window created" \
     "- __main__ - Window resized to 715x570" "- __main__ - Main screen displayed" || return 1
   in_order "$L" "- automation_engine - AutomationEngine initialized" "- __main__ - Application initialized" || return 1
+  at_level "$L" INFO __main__ "============================================================" "Nudgewell application starting" \
+    "Platform: $(uname -s) $(uname -r)" "Debug mode: enabled" "Application initialized" "Starting application" \
+    "Hotkey manager started" "First launch: Using system theme 'dark'" || return 1
+  at_level "$L" DEBUG __main__ "Preferences loaded: advanced_mode=False, theme=dark" "Main window created" \
+    "Window resized to 715x570" "Main screen displayed" || return 1
+  [ "$(grep -c -- '- __main__ - ============================================================$' "$L")" -eq 2 ] ||
+    fail "the banner does not have its two rules" || return 1
   in_order "$L" "- hotkey_manager - Hotkey listener started via " "- __main__ - Hotkey manager started" || return 1
   ! grep -q $'\x1b' "$L" || fail "escape sequences in the log file" || return 1
   grep -qF $'\x1b[32m[INFO]\x1b[0m ' "$T/out" || fail "no coloured tag on standard output" || return 1
@@ -247,7 +272,9 @@ case_hotkeys_drive_the_pointer_and_the_emergency_stop_ends_the_process() {
     "- hotkey_manager - Hotkey listener stopped (listener)" "- __main__ - Emergency shutdown triggered" || return 1
   grep -qE '^WARNING .* - hotkey_manager - Hotkey triggered: Ctrl\+Shift\+0 \(Emergency Shutdown\)$' "$L" || fail "emergency line level" || return 1
   grep -qE '^CRITICAL .* - hotkey_manager - Emergency shutdown initiated - force quitting application$' "$L" || fail "critical line" || return 1
-  grep -qE '^WARNING .* - __main__ - Emergency shutdown triggered$' "$L" || fail "controller's emergency line level" || return 1
+  at_level "$L" WARNING __main__ "Emergency shutdown triggered" || return 1
+  at_level "$L" INFO __main__ "Automation started via hotkey" "Automation stopped via hotkey" || return 1
+  at_level "$L" DEBUG __main__ "Window minimized" || return 1
   ! grep -q '^ERROR ' "$L" || fail "an error line: $(grep '^ERROR ' "$L" | head -1)" || return 1
   cmp -s "$D/preferences.json" "$T/stored.json" || fail "the preferences file was rewritten" || return 1
   grep -q 'Mouse move: ' "$L" || fail "no pointer move in the log" || return 1
