@@ -7,8 +7,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,11 +17,13 @@
 #include "engine/automation_state.h"
 #include "fakes/fake_key_source.h"
 #include "fakes/journal.h"
+#include "test_window.h"
 
 namespace {
 
 using fakes::describe;
 using fakes::Journal;
+using wintest::pump_until;
 
 struct ExitRequested {
     int code;
@@ -39,44 +39,17 @@ LRESULT CALLBACK record_keys(HWND window, UINT message, WPARAM w, LPARAM l) {
     return DefWindowProcW(window, message, w, l);
 }
 
-class WineKeyboardHookTest : public ::testing::Test {
+class WineKeyboardHookTest : public wintest::FrontWindowTest {
 protected:
     void SetUp() override {
         window_keys = &keys_seen_;
-        WNDCLASSW cls{};
-        cls.lpfnWndProc = record_keys;
-        cls.hInstance = GetModuleHandleW(nullptr);
-        cls.lpszClassName = L"NudgewellHotkeyTest";
-        RegisterClassW(&cls);
-        window_ = CreateWindowExW(0, cls.lpszClassName, L"hotkeys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400,
-                                  300, nullptr, nullptr, cls.hInstance, nullptr);
-        ASSERT_NE(window_, nullptr);
-        ShowWindow(window_, SW_SHOW);
-        SetForegroundWindow(window_);
-        SetFocus(window_);
-        pump_until([&] { return GetForegroundWindow() == window_ && GetFocus() == window_; });
-        ASSERT_EQ(GetForegroundWindow(), window_) << "the test window did not come to the front";
+        ASSERT_NO_FATAL_FAILURE(open_front_window(L"NudgewellHotkeyTest", L"hotkeys", record_keys));
         keys_seen_.clear();
     }
 
     void TearDown() override {
-        if (window_) DestroyWindow(window_);
+        FrontWindowTest::TearDown();
         window_keys = nullptr;
-    }
-
-    // Runs the window's messages until done() holds or the time runs out.
-    bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-            if (done()) return true;
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Sleep(5);
-        }
     }
 
     static void send_key(WORD vk, bool down) {
@@ -102,7 +75,6 @@ protected:
         return n;
     }
 
-    HWND window_ = nullptr;
     std::vector<WPARAM> keys_seen_;
 };
 

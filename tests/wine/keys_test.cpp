@@ -4,14 +4,18 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "engine/input_devices.h"
+#include "test_window.h"
 
 namespace {
 
 using engine::NamedKey;
+using wintest::pump_until;
+using namespace std::chrono_literals;
 
 struct Seen {
     UINT message;
@@ -35,48 +39,21 @@ LRESULT CALLBACK record(HWND window, UINT message, WPARAM w, LPARAM l) {
     }
 }
 
-class WineKeysTest : public ::testing::Test {
+class WineKeysTest : public wintest::FrontWindowTest {
 protected:
     void SetUp() override {
         seen = &events_;
-        WNDCLASSW cls{};
-        cls.lpfnWndProc = record;
-        cls.hInstance = GetModuleHandleW(nullptr);
-        cls.lpszClassName = L"NudgewellKeysTest";
-        RegisterClassW(&cls);
-        window_ = CreateWindowExW(0, cls.lpszClassName, L"keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400,
-                                  300, nullptr, nullptr, cls.hInstance, nullptr);
-        ASSERT_NE(window_, nullptr);
-        ShowWindow(window_, SW_SHOW);
-        UpdateWindow(window_);
-        SetForegroundWindow(window_);
-        SetFocus(window_);
+        ASSERT_NO_FATAL_FAILURE(open_front_window(L"NudgewellKeysTest", L"keys", record));
         RECT r{};
         GetWindowRect(window_, &r);
         SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        pump_until([&] { return GetForegroundWindow() == window_ && GetFocus() == window_; }, 3000);
-        ASSERT_EQ(GetForegroundWindow(), window_) << "the test window did not come to the front";
         events_.clear();
     }
     void TearDown() override {
-        if (window_) DestroyWindow(window_);
+        FrontWindowTest::TearDown();
         seen = nullptr;
     }
 
-    template <typename Done>
-    bool pump_until(Done done, DWORD timeout_ms) {
-        const DWORD start = GetTickCount();
-        for (;;) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-            if (done()) return true;
-            if (GetTickCount() - start > timeout_ms) return false;
-            Sleep(5);
-        }
-    }
     std::vector<Seen> of(UINT message) const {
         std::vector<Seen> out;
         for (const auto& e : events_)
@@ -89,7 +66,6 @@ protected:
         keys.release(key);
     }
 
-    HWND window_ = nullptr;
     std::vector<Seen> events_;
 };
 
@@ -97,7 +73,7 @@ TEST_F(WineKeysTest, CharactersArriveAndACapitalComesAsAUnicodeEvent) {
     auto keys = engine::make_keyboard_device();
     for (char32_t ch : {U'a', U'Z', U'9'}) tap(*keys, ch);
     tap(*keys, NamedKey::Backspace);
-    ASSERT_TRUE(pump_until([&] { return of(WM_CHAR).size() >= 4; }, 3000)) << of(WM_CHAR).size() << " characters";
+    ASSERT_TRUE(pump_until([&] { return of(WM_CHAR).size() >= 4; }, 3s)) << of(WM_CHAR).size() << " characters";
     std::wstring text;
     for (const auto& e : of(WM_CHAR)) text += static_cast<wchar_t>(e.value);
     EXPECT_EQ(text, L"aZ9\b");
@@ -119,7 +95,7 @@ TEST_F(WineKeysTest, TabPressedInsideCtrlSeesCtrlDown) {
             if (e.value == VK_TAB) out.push_back(e);
         return out;
     };
-    ASSERT_TRUE(pump_until([&] { return tabs().size() >= 2; }, 3000));
+    ASSERT_TRUE(pump_until([&] { return tabs().size() >= 2; }, 3s));
     EXPECT_TRUE(tabs()[0].ctrl_down);
     EXPECT_FALSE(tabs()[1].ctrl_down) << "Ctrl was released";
     ASSERT_FALSE(of(WM_KEYDOWN).empty());
@@ -132,8 +108,8 @@ TEST_F(WineKeysTest, WheelEventsCarryTheirSignedDeltas) {
     wheel->send_wheel_delta(7);
     wheel->send_wheel_delta(120);
     wheel->scroll_steps(-2);  // one event of two notches
-    ASSERT_TRUE(pump_until([&] { return of(WM_MOUSEWHEEL).size() >= 4; }, 3000)) << of(WM_MOUSEWHEEL).size();
-    pump_until([] { return false; }, 200);  // nothing more may follow
+    ASSERT_TRUE(pump_until([&] { return of(WM_MOUSEWHEEL).size() >= 4; }, 3s)) << of(WM_MOUSEWHEEL).size();
+    pump_until([] { return false; }, 200ms);  // nothing more may follow
     std::vector<long long> deltas;
     for (const auto& e : of(WM_MOUSEWHEEL)) deltas.push_back(static_cast<long long>(static_cast<LONG_PTR>(e.value)));
     EXPECT_EQ(deltas, (std::vector<long long>{-8, 7, 120, -240}));

@@ -5,14 +5,13 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "engine/input_devices.h"
+#include "test_window.h"
 
 namespace {
 
@@ -41,17 +40,8 @@ protected:
     void SetUp() override { pointer_ = engine::make_pointer_device(); }
 
     // Pumps this thread's messages until count buttons arrived or the time runs out.
-    static bool wait_messages(std::size_t count, double seconds = 5.0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (g_messages.size() < count && std::chrono::steady_clock::now() < deadline) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return g_messages.size() >= count;
+    static bool wait_messages(std::size_t count) {
+        return wintest::pump_until([count] { return g_messages.size() >= count; });
     }
 
     std::unique_ptr<engine::PointerDevice> pointer_;
