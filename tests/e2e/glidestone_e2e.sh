@@ -280,6 +280,32 @@ case_hotkeys_drive_the_pointer_and_the_emergency_stop_ends_the_process() {
   grep -q 'Mouse move: ' "$L" || fail "no pointer move in the log" || return 1
 }
 
+# Closing the window while the simulation moves the pointer and types ends the process at once
+# with status 0 and saves nothing; three times, so that a race between the exit and busy workers
+# shows.
+case_closing_while_running_ends_the_process() {
+  local i p1 p2
+  for i in 1 2 3; do
+    fresh_home
+    mkdir -p "$D"
+    printf '{\n  "enable_mouse_movement": true,\n  "mouse_intensity": 2,\n  "enable_keyboard_activity": true,\n  "keyboard_intensity": 2,\n  "theme": "dark"\n}' >"$D/preferences.json"
+    cp "$D/preferences.json" "$T/stored.json"
+    "$B" --debug >"$T/out" 2>"$T/err" &
+    PID=$!
+    wait_for "$L" "Main screen displayed" 15 || return 1
+    sleep 0.3
+    xdotool key ctrl+shift+u
+    wait_for "$L" "Mouse move: " 10 || return 1
+    "$CLOSE" Nudgewell 5 || fail "run $i: close helper" || return 1
+    wait_exit 5 || return 1
+    [ "$RC" -eq 0 ] || fail "run $i: exit status $RC after closing a running simulation" || return 1
+    p1=$(pointer); sleep 0.6; p2=$(pointer)
+    [ "$p1" = "$p2" ] || fail "run $i: the pointer moved after the process ended ($p1 -> $p2)" || return 1
+    ! grep -q '^ERROR ' "$L" || fail "run $i: an error line: $(grep '^ERROR ' "$L" | head -1)" || return 1
+    cmp -s "$D/preferences.json" "$T/stored.json" || fail "run $i: the preferences file was rewritten" || return 1
+  done
+}
+
 # Ctrl+Shift+U pressed again and again from the moment the program starts, with a large
 # preferences file to widen the time between the hotkeys' start and the window's creation: some
 # presses arrive before the window exists. They start the simulation and crash nothing.
@@ -331,6 +357,7 @@ run_case case_plain_runs_end_when_the_window_closes
 run_case case_debug_start_up_log
 run_case case_closed_standard_output
 run_case case_hotkeys_drive_the_pointer_and_the_emergency_stop_ends_the_process
+run_case case_closing_while_running_ends_the_process
 run_case case_hotkey_during_start_up
 
 echo "$passed passed, $failed failed"
