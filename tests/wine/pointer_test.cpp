@@ -6,11 +6,11 @@
 #include <windows.h>
 
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <vector>
 
 #include "engine/input_devices.h"
+#include "fakes/pointer_checks.h"
 #include "test_window.h"
 
 namespace {
@@ -73,13 +73,7 @@ TEST_F(Win32PointerTest, PositionsAreSetWithFractionsDroppedAndReadBack) {
 }
 
 TEST_F(Win32PointerTest, FarAndNonFiniteCoordinatesNeverMisplaceThePointer) {
-    pointer_->move_to(321, 234);
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    pointer_->move_to(nan, 10);
-    pointer_->move_to(10, inf);
-    pointer_->move_to(-inf, nan);
-    EXPECT_EQ(pointer_->position(), (Point{321, 234}));
+    fakes::expect_non_finite_moves_ignored(*pointer_);
 
     // Beyond the int range: held at its end, which the system then keeps on the screen.
     const Point size = pointer_->screen_size();
