@@ -200,7 +200,8 @@ case_debug_start_up_log() {
     "- __main__ - Hotkey manager started" "- __main__ - First launch: Using system theme 'dark'" \
     "- __main__ - Preferences loaded: advanced_mode=False, theme=dark" "- __main__ - Main window created" \
     "- __main__ - Window resized to 715x570" "- __main__ - Main screen displayed" || return 1
-  in_order "$L" "- automation_engine - AutomationEngine initialized" "- __main__ - Application initialized" || return 1
+  in_order "$L" "- automation_engine - AutomationState initialized" "- automation_engine - AutomationEngine initialized" \
+    "- __main__ - Application initialized" || return 1
   at_level "$L" INFO __main__ "============================================================" "Nudgewell application starting" \
     "Platform: $(uname -s) $(uname -r)" "Debug mode: enabled" "Application initialized" "Starting application" \
     "Hotkey manager started" "First launch: Using system theme 'dark'" || return 1
