@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/windows_app_switcher.h"
 #include "fakes/fake_window_api.h"
 #include "fakes/log_capture.h"
+#include "test_window.h"
 
 namespace {
 
@@ -23,16 +25,8 @@ engine::WindowId id_of(HWND hwnd) {
     return static_cast<engine::WindowId>(reinterpret_cast<std::uintptr_t>(hwnd));
 }
 
-void pump() {
-    for (int round = 0; round < 5; ++round) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(20);
-    }
-}
+// Runs this thread's window messages for a tenth of a second.
+void pump() { wintest::pump_until([] { return false; }, std::chrono::milliseconds(100)); }
 
 class WineWindowListTest : public ::testing::Test {
 protected:
