@@ -116,7 +116,7 @@ Parsed parse(const std::vector<std::string>& args) {
 
     if (!unrecognised.empty()) {
         std::string joined;
-        for (const std::string& a : unrecognised) joined += (joined.empty() ? "" : " ") + a;
+        for (std::size_t i = 0; i < unrecognised.size(); ++i) joined += (i == 0 ? "" : " ") + unrecognised[i];
         return error("unrecognized arguments: " + joined);
     }
     return result;

@@ -41,6 +41,9 @@ TEST(CommandLine, ReadsOptionsAsTheArgparseFamilyDoes) {
         {{"x"}, Kind::Error, false, "unrecognized arguments: x"},
         {{"--bogus", "x"}, Kind::Error, false, "unrecognized arguments: --bogus x"},
         {{"--debug", "x", "--debug"}, Kind::Error, false, "unrecognized arguments: x"},
+        // Empty arguments are arguments too, each in its place in the list.
+        {{"", "x"}, Kind::Error, false, "unrecognized arguments:  x"},
+        {{"x", "", "y"}, Kind::Error, false, "unrecognized arguments: x  y"},
         {{"-"}, Kind::Error, false, "unrecognized arguments: -"},
         {{"-x"}, Kind::Error, false, "unrecognized arguments: -x"},
         {{"-d"}, Kind::Error, false, "unrecognized arguments: -d"},
