@@ -92,7 +92,9 @@ public:
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            execlp("Xvfb", "Xvfb", name_.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
+            // -noreset: a server that resets when its last client leaves refuses the connection that
+            // comes next for a moment.
+            execlp("Xvfb", "Xvfb", name_.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         if (pid_ < 0) return;
