@@ -5,6 +5,7 @@
 // every keystroke of the session waits on it. Nothing is swallowed, so the keys still reach the
 // focused application. Combination matching and callbacks run on the dispatch thread.
 #include "app/key_source.h"
+#include "platform/utf8.h"
 
 #include <windows.h>
 
@@ -186,19 +187,9 @@ bool is_control(DWORD vk) { return vk == VK_CONTROL || vk == VK_LCONTROL || vk =
 bool is_shift(DWORD vk) { return vk == VK_SHIFT || vk == VK_LSHIFT || vk == VK_RSHIFT; }
 bool is_alt(DWORD vk) { return vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU; }
 
-std::string utf8(wchar_t c) {
-    const auto code = static_cast<unsigned>(c);
+std::string utf8(char32_t code) {
     std::string out;
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    platform::utf8::append(out, code);
     return out;
 }
 

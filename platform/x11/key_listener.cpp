@@ -5,6 +5,7 @@
 // connection ends the listener's thread, never the process. Raw events carry no automatic
 // repeats: a key held down is reported as one press.
 #include "app/key_source.h"
+#include "platform/utf8.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -84,23 +85,9 @@ void close_watched_display(Display* display) {
     g_listener_errors.erase(display);
 }
 
-std::string utf8(unsigned long code) {
+std::string utf8(char32_t code) {
     std::string out;
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    platform::utf8::append(out, code);
     return out;
 }
 
