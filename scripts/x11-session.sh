@@ -9,7 +9,7 @@ if [ "${1:-}" = "--no-wm" ]; then wm=0; shift; fi
 [ $# -gt 0 ] || { echo "usage: $0 [--no-wm] COMMAND [ARGS...]" >&2; exit 2; }
 
 # Pick a display number no server uses.
-n=90
+n=${NUDGEWELL_DISPLAY_BASE:-90}
 while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
 display=":$n"
 
