@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPalette>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -121,7 +122,13 @@ void apply_appearance_to_application(Appearance appearance) {
     QApplication::setPalette(palette_for(appearance));
 }
 
-void initialise_ui_components() { theme_registry().reset(); }
+void initialise_ui_components() {
+    // One style on every system, so that palettes and metrics behave alike.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        app && QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStringLiteral("Fusion"));
+    theme_registry().reset();
+}
 
 QColor color(config::Role role) { return QColor(QString::fromStdString(config::COLORS()[role])); }
 

@@ -83,8 +83,8 @@ Appearance appearance_mode();
 // The toolkit's look for an appearance: the light or dark palette with the "blue" accent.
 void apply_appearance_to_application(Appearance appearance);
 
-// Sets up the theme part once the QApplication exists: dark appearance, blue accent, current
-// theme "dark", no callbacks.
+// Sets up the theme part once the QApplication exists: the Fusion style for the whole application,
+// dark appearance, blue accent, current theme "dark", no callbacks.
 void initialise_ui_components();
 
 // A colour role of the live palette, read now.
