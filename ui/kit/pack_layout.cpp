@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace kit {
 
@@ -197,6 +198,17 @@ void PackLayout::setGeometry(const QRect& rect) {
 
         placed_items[i]->setGeometry(QRect(x, y, std::max(w, 0), std::max(h, 0)));
     }
+}
+
+void pack(QWidget* w, const Pack& options) {
+    QWidget* parent = w ? w->parentWidget() : nullptr;
+    if (!parent) throw std::logic_error("kit::pack: the widget has no parent");
+    auto* layout = dynamic_cast<PackLayout*>(parent->layout());
+    if (!layout) {
+        if (parent->layout()) throw std::logic_error("kit::pack: the parent has a layout of another kind");
+        layout = new PackLayout(parent);
+    }
+    layout->pack(w, options);
 }
 
 }  // namespace kit

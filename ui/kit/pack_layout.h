@@ -78,4 +78,9 @@ private:
     std::vector<Entry> entries_;
 };
 
+// Packs w into its parent widget's PackLayout, giving the parent one when it has no layout yet:
+// kit::pack(row, {.fill = Fill::x, .pady = 4}). Throws std::logic_error when w has no parent or
+// the parent has a layout of another kind.
+void pack(QWidget* w, const Pack& options = {});
+
 }  // namespace kit
