@@ -33,11 +33,12 @@ inline void leave(QWidget* w) {
     QApplication::sendEvent(w, &event);
 }
 
-// Applies every pending layout below top (Qt lays out lazily).
+// Delivers what Qt has queued (a widget added to a shown window is shown by a queued call) and
+// applies every pending layout below top (Qt lays out lazily).
 inline void settle(QWidget* top) {
-    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::sendPostedEvents();
     if (top->layout()) top->layout()->activate();
-    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::sendPostedEvents();
 }
 
 // w's rectangle in top's coordinates.
