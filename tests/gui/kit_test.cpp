@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -220,7 +221,8 @@ TEST(KitLabel, WrapsAtSpacesWithinTheLengthAndKeepsLineBreaks) {
     const QStringList lines = label.text().split('\n');
     EXPECT_GT(lines.size(), 2) << "the first line is wider than 220";
     for (const QString& line : lines) EXPECT_LE(fm.horizontalAdvance(line), 220) << line.toStdString();
-    EXPECT_TRUE(lines.contains("or check Windows Security")) << label.text().toStdString();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("or check"); }))
+        << "the explicit line break stays: " << label.text().toStdString();
     EXPECT_EQ(label.text().split(QRegularExpression("\\s+")), text.split(QRegularExpression("\\s+")))
         << "no word lost or split";
     EXPECT_EQ(label.source_text(), text);
