@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/record_form.h"
+#include "core/record_form.h"
 
 namespace command_line {
 namespace {

@@ -4,8 +4,8 @@
 #include <exception>
 #include <string>
 
-#include "app/logger.h"
-#include "app/process_exit.h"
+#include "core/logger.h"
+#include "core/process_exit.h"
 #include "engine/platform_adapter.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <string>
 
-#include "app/key_source.h"
 #include "engine/automation_state.h"
+#include "platform/key_source.h"
 
 class HotkeyManager {
 public:

@@ -1,4 +1,4 @@
-# Picks the platform folder for this build and finds the core's libraries.
+# Picks the platform folder for this build and finds the libraries of the Qt-free layers.
 # Shared code never asks which system it runs on: the build decides here.
 set(NW_WARNINGS -Wall -Wextra)
 
@@ -13,8 +13,12 @@ else()
   set(NW_PLATFORM_LIBS)
 endif()
 
-function(nw_find_core_dependencies)
+# nw_platform_deps: what the platform layer's OS folders link (X11, xcb; the Windows API).
+# nw_core_deps: spdlog, fmt and nlohmann, used from the core layer up.
+function(nw_find_layer_dependencies)
+  add_library(nw_platform_deps INTERFACE)
   add_library(nw_core_deps INTERFACE)
+  target_link_libraries(nw_platform_deps INTERFACE Threads::Threads ${NW_PLATFORM_LIBS})
   if(CMAKE_CROSSCOMPILING)
     # spdlog, fmt and nlohmann from the host's header folders; only those folders are put on
     # the include path. fmt is header-only; spdlog's implementation is compiled once
@@ -26,12 +30,12 @@ function(nw_find_core_dependencies)
         file(CREATE_LINK /usr/include/${d} ${hdr}/${d} SYMBOLIC)
       endif()
     endforeach()
+    target_compile_definitions(nw_platform_deps INTERFACE
+      UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
     add_library(nw_spdlog STATIC ${PROJECT_SOURCE_DIR}/cmake/spdlog-library.cpp)
     target_include_directories(nw_spdlog SYSTEM PUBLIC ${hdr})
     target_compile_definitions(nw_spdlog PUBLIC SPDLOG_COMPILED_LIB FMT_HEADER_ONLY)
     target_link_libraries(nw_core_deps INTERFACE nw_spdlog)
-    target_compile_definitions(nw_core_deps INTERFACE
-      UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
   else()
     find_package(spdlog REQUIRED)
     find_package(fmt REQUIRED)
@@ -41,7 +45,7 @@ function(nw_find_core_dependencies)
       find_package(X11 REQUIRED)
       find_package(PkgConfig REQUIRED)
       pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-ewmh)
-      target_link_libraries(nw_core_deps INTERFACE X11::X11 X11::Xtst X11::Xi PkgConfig::XCB)
+      target_link_libraries(nw_platform_deps INTERFACE X11::X11 X11::Xtst X11::Xi PkgConfig::XCB)
     endif()
   endif()
 endfunction()

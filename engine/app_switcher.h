@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/input_devices.h"
+#include "platform/input_devices.h"
 
 class AppSwitcher {
 public:

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/app_switcher.h"
-#include "engine/window_api.h"
+#include "platform/window_api.h"
 
 class AppSwitcherCache {
 public:

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "app/logger.h"
+#include "core/logger.h"
 
 namespace {
 

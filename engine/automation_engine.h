@@ -13,9 +13,9 @@
 #include "engine/app_switcher.h"
 #include "engine/automation_state.h"
 #include "engine/clock.h"
-#include "engine/input_devices.h"
 #include "engine/keyboard_controller.h"
 #include "engine/random.h"
+#include "platform/input_devices.h"
 
 // A (lower, upper) pair of numbers for weighted_random.
 using ValueRange = std::pair<double, double>;

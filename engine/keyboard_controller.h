@@ -5,7 +5,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "engine/input_devices.h"
+#include "platform/input_devices.h"
 
 namespace engine {
 

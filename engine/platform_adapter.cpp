@@ -1,7 +1,7 @@
 // Platform abstraction layer for cross-platform compatibility.
 #include "engine/platform_adapter.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 #include "engine/app_switcher_cache.h"
 #include "engine/macos_app_switcher.h"
 #include "engine/windows_app_switcher.h"

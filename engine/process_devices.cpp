@@ -3,7 +3,7 @@
 // devices.
 #include <chrono>
 
-#include "app/process_exit.h"
+#include "core/process_exit.h"
 #include "engine/automation_engine.h"
 #include "engine/platform_adapter.h"
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <set>
 
-#include "app/config.h"
-#include "app/logger.h"
-#include "app/record_form.h"
+#include "core/config.h"
+#include "core/logger.h"
+#include "core/record_form.h"
 #include "engine/switcher_text.h"
 #include "platform/text.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/app_switcher.h"
-#include "engine/window_api.h"
+#include "platform/window_api.h"
 
 class WindowsAppSwitcher : public AppSwitcher {
 public:

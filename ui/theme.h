@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/config.h"
+#include "core/config.h"
 
 namespace ui {
 

@@ -15,10 +15,10 @@
 #endif
 
 #include "app/command_line.h"
-#include "app/config.h"
 #include "app/gui/varnel_app.h"
-#include "app/logger.h"
-#include "app/process_exit.h"
+#include "core/config.h"
+#include "core/logger.h"
+#include "core/process_exit.h"
 #include "engine/automation_engine.h"
 #include "platform/process_start.h"
 #include "platform/system.h"

@@ -6,14 +6,14 @@
 
 #include <future>
 
-#include "app/config.h"
-#include "app/gui/start_button_screen.h"
-#include "app/gui/ui_dispatch.h"
-#include "app/logger.h"
-#include "app/record_form.h"
-#include "app/storage_manager.h"
-#include "app/stored_values.h"
+#include "core/config.h"
+#include "core/logger.h"
+#include "core/record_form.h"
+#include "core/storage_manager.h"
+#include "core/stored_values.h"
+#include "ui/start_button_screen.h"
 #include "ui/theme.h"
+#include "ui/ui_dispatch.h"
 
 namespace {
 

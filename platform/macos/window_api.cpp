@@ -1,6 +1,6 @@
 // macOS has no window list of this kind: its application switcher activates applications by
 // name through AppleScript instead, so the window-list switcher never serves here.
-#include "engine/window_api.h"
+#include "platform/window_api.h"
 
 namespace engine {
 

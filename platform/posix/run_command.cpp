@@ -1,5 +1,5 @@
 // Child processes on POSIX systems: posix_spawnp, both pipes drained while waiting, one deadline.
-#include "app/run_command.h"
+#include "platform/run_command.h"
 
 #include <cerrno>
 #include <csignal>

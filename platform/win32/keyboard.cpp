@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/input_devices.h"
+#include "platform/input_devices.h"
 
 namespace engine {
 namespace {

@@ -4,7 +4,7 @@
 // CallNextHookEx at once: Windows removes a low-level hook that keeps the system waiting, and
 // every keystroke of the session waits on it. Nothing is swallowed, so the keys still reach the
 // focused application. Combination matching and callbacks run on the dispatch thread.
-#include "app/key_source.h"
+#include "platform/key_source.h"
 #include "platform/utf8.h"
 
 #include <windows.h>

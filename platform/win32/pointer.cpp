@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "engine/input_devices.h"
+#include "platform/input_devices.h"
 
 namespace engine {
 namespace {

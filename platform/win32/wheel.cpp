@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "engine/input_devices.h"
+#include "platform/input_devices.h"
 
 namespace engine {
 namespace {

@@ -1,5 +1,5 @@
 // The window list of Windows through user32.
-#include "engine/window_api.h"
+#include "platform/window_api.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 // only by its thread once started; a pipe wakes that thread when the listener is stopped. A lost
 // connection ends the listener's thread, never the process. Raw events carry no automatic
 // repeats: a key held down is reported as one press.
-#include "app/key_source.h"
+#include "platform/key_source.h"
 #include "platform/utf8.h"
 
 #include <X11/XKBlib.h>

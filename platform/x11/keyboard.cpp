@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/input_devices.h"
+#include "platform/input_devices.h"
 #include "platform/x11/x_connection.h"
 
 namespace engine {

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "engine/input_devices.h"
+#include "platform/input_devices.h"
 #include "platform/x11/x_connection.h"
 
 namespace engine {

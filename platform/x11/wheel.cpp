@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/input_devices.h"
+#include "platform/input_devices.h"
 #include "platform/x11/x_connection.h"
 
 namespace engine {

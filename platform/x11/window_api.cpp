@@ -1,7 +1,7 @@
 // The window list of an X11 desktop, read from an EWMH window manager over xcb. xcb reports a
 // failed request in its reply (a window that has vanished answers BadWindow) instead of ending
 // the process, so windows may close at any moment while the list is read.
-#include "engine/window_api.h"
+#include "platform/window_api.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/clock.h"
-#include "engine/input_devices.h"
+#include "platform/input_devices.h"
 
 namespace fakes {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/key_source.h"
+#include "platform/key_source.h"
 
 namespace fakes {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/window_api.h"
+#include "platform/window_api.h"
 
 namespace fakes {
 

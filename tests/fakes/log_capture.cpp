@@ -4,7 +4,7 @@
 
 #include <spdlog/sinks/sink.h>
 
-#include "app/logger.h"
+#include "core/logger.h"
 
 namespace fakes {
 

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "engine/input_devices.h"
+#include "platform/input_devices.h"
 
 namespace fakes {
 

@@ -16,9 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/config.h"
-#include "app/gui/start_button_screen.h"
 #include "app/gui/varnel_app.h"
+#include "core/config.h"
 #include "fakes/fake_app_switcher.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_devices.h"
@@ -27,6 +26,7 @@
 #include "fakes/journal.h"
 #include "fakes/log_capture.h"
 #include "gui_support.h"
+#include "ui/start_button_screen.h"
 #include "ui/theme.h"
 
 namespace {

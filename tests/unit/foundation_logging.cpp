@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/config.h"
-#include "app/logger.h"
-#include "app/process_exit.h"
+#include "core/config.h"
+#include "core/logger.h"
+#include "core/process_exit.h"
 #include "foundation_support.h"
 #include "platform/system.h"
 

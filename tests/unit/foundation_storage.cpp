@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/storage_manager.h"
+#include "core/config.h"
+#include "core/storage_manager.h"
 #include "fakes/log_capture.h"
 #include "foundation_support.h"
 #include "platform/system.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/record_form.h"
-#include "app/stored_values.h"
+#include "core/record_form.h"
+#include "core/stored_values.h"
 
 namespace {
 

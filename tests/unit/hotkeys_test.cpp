@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/hotkey_manager.h"
-#include "app/logger.h"
-#include "app/process_exit.h"
+#include "core/logger.h"
+#include "core/process_exit.h"
 #include "engine/automation_state.h"
 #include "engine/keyboard_controller.h"
 #include "fakes/fake_devices.h"

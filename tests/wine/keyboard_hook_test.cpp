@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/hotkey_manager.h"
-#include "app/key_source.h"
 #include "engine/automation_state.h"
 #include "fakes/fake_key_source.h"
 #include "fakes/journal.h"
+#include "platform/key_source.h"
 #include "test_window.h"
 
 namespace {

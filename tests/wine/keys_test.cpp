@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/input_devices.h"
+#include "platform/input_devices.h"
 #include "test_window.h"
 
 namespace {

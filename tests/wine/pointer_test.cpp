@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/input_devices.h"
 #include "fakes/pointer_checks.h"
+#include "platform/input_devices.h"
 #include "test_window.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/window_api.h"
 #include "engine/windows_app_switcher.h"
 #include "fakes/fake_window_api.h"
 #include "fakes/log_capture.h"
+#include "platform/window_api.h"
 #include "test_window.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // preferences surviving a save that another program blocks. Uses the prefix's real profile.
 #include <gtest/gtest.h>
 
-#include "app/config.h"
-#include "app/logger.h"
-#include "app/storage_manager.h"
+#include "core/config.h"
+#include "core/logger.h"
+#include "core/storage_manager.h"
 #include "platform/system.h"
 #include "windows_test_support.h"  // <windows.h> after the program's headers (its macros)
 

@@ -22,12 +22,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/config.h"
-#include "app/logger.h"
-#include "app/process_exit.h"
-#include "app/run_command.h"
-#include "app/storage_manager.h"
+#include "core/config.h"
+#include "core/logger.h"
+#include "core/process_exit.h"
+#include "core/storage_manager.h"
 #include "fakes/log_capture.h"
+#include "platform/run_command.h"
 #include "platform/system.h"
 #include "unit/foundation_support.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/input_devices.h"
+#include "platform/input_devices.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <stdlib.h>
 
-#include "engine/window_api.h"
 #include "engine/windows_app_switcher.h"
 #include "fakes/log_capture.h"
+#include "platform/window_api.h"
 #include "x11/test_desktop.h"
 
 namespace {

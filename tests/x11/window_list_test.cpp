@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/window_api.h"
 #include "engine/windows_app_switcher.h"
 #include "fakes/fake_window_api.h"
 #include "fakes/log_capture.h"
+#include "platform/window_api.h"
 #include "x11/test_desktop.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QString>
 
-#include "app/config.h"
+#include "core/config.h"
 
 namespace kit {
 

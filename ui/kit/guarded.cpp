@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/logger.h"
+#include "core/logger.h"
 
 std::string current_exception_text() {
     try {

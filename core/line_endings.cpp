@@ -1,4 +1,4 @@
-#include "app/line_endings.h"
+#include "core/line_endings.h"
 
 #include "platform/system.h"
 

@@ -1,9 +1,9 @@
-#include "app/process_exit.h"
+#include "core/process_exit.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/logger.h"
+#include "core/logger.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/storage_manager.h"
+#include "core/storage_manager.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,11 +7,11 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/config.h"
-#include "app/logger.h"
-#include "app/record_form.h"
-#include "app/stored_values.h"
-#include "app/line_endings.h"
+#include "core/config.h"
+#include "core/line_endings.h"
+#include "core/logger.h"
+#include "core/record_form.h"
+#include "core/stored_values.h"
 #include "platform/system.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/run_command.h"
+#include "platform/run_command.h"
 
 namespace config {
 

@@ -1,4 +1,4 @@
-#include "app/logger.h"
+#include "core/logger.h"
 
 #include <spdlog/details/os.h>
 #include <spdlog/sinks/null_sink.h>
@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/config.h"
-#include "app/line_endings.h"
+#include "core/config.h"
+#include "core/line_endings.h"
 #include "platform/system.h"
 
 namespace fs = std::filesystem;

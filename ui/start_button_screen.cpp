@@ -1,13 +1,13 @@
-#include "app/gui/start_button_screen.h"
+#include "ui/start_button_screen.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/gui/ui_dispatch.h"
-#include "app/stored_values.h"
+#include "core/stored_values.h"
 #include "engine/automation_state.h"
 #include "ui/theme.h"
+#include "ui/ui_dispatch.h"
 
 namespace {
 
