@@ -59,7 +59,7 @@ HotkeyManager::HotkeyManager(AutomationState& state_, Callback on_start_, Callba
 // silenced first so that no callback reaches a manager that is gone.
 HotkeyManager::~HotkeyManager() {
     try {
-        if (_keyboard) _keyboard->unhook_all_hotkeys();
+        if (keyboard_) keyboard_->unhook_all_hotkeys();
     } catch (...) {
     }
     try {
@@ -78,16 +78,16 @@ void HotkeyManager::guarded(const char* what, const std::function<void()>& fn) {
 
 void HotkeyManager::start() {
     std::lock_guard<std::mutex> lock(backend_mutex_);
-    if (parts_.is_windows() && _start_keyboard_backend()) return;
+    if (parts_.is_windows() && start_keyboard_backend()) return;
 
     listener = parts_.make_listener();
-    listener->start([this](const KeyStroke& key) { guarded("listener callback", [&] { _on_press(key); }); },
-                    [this](const KeyStroke& key) { guarded("listener callback", [&] { _on_release(key); }); });
-    _backend = LISTENER_BACKEND;
-    logger()->info(std::string("Hotkey listener started via ") + _backend + " (Ctrl+Shift+U/K/0)");
+    listener->start([this](const KeyStroke& key) { guarded("listener callback", [&] { on_press(key); }); },
+                    [this](const KeyStroke& key) { guarded("listener callback", [&] { on_release(key); }); });
+    backend_ = LISTENER_BACKEND;
+    logger()->info(std::string("Hotkey listener started via ") + backend_ + " (Ctrl+Shift+U/K/0)");
 }
 
-bool HotkeyManager::_start_keyboard_backend() {
+bool HotkeyManager::start_keyboard_backend() {
     std::unique_ptr<HotkeyRegistry> registry;
     try {
         registry = parts_.load_registry();
@@ -97,11 +97,11 @@ bool HotkeyManager::_start_keyboard_backend() {
         return false;
     }
     try {
-        _keyboard = std::move(registry);
-        _keyboard->add_hotkey("ctrl+shift+u", [this] { guarded("handler", [this] { _handle_start(); }); });
-        _keyboard->add_hotkey("ctrl+shift+k", [this] { guarded("handler", [this] { _handle_stop(); }); });
-        _keyboard->add_hotkey("ctrl+shift+0", [this] { guarded("handler", [this] { _handle_emergency(); }); });
-        _backend = KEYBOARD_BACKEND;
+        keyboard_ = std::move(registry);
+        keyboard_->add_hotkey("ctrl+shift+u", [this] { guarded("handler", [this] { handle_start(); }); });
+        keyboard_->add_hotkey("ctrl+shift+k", [this] { guarded("handler", [this] { handle_stop(); }); });
+        keyboard_->add_hotkey("ctrl+shift+0", [this] { guarded("handler", [this] { handle_emergency(); }); });
+        backend_ = KEYBOARD_BACKEND;
         logger()->info("Hotkey listener started via keyboard (Ctrl+Shift+U/K/0)");
         return true;
     } catch (...) {
@@ -109,9 +109,9 @@ bool HotkeyManager::_start_keyboard_backend() {
                           LISTENER_BACKEND + ": " + error_text(std::current_exception()));
         // The listener takes over every combination: one registered before the error would
         // otherwise fire its action a second time.
-        if (_keyboard) {
+        if (keyboard_) {
             try {
-                _keyboard->unhook_all_hotkeys();
+                keyboard_->unhook_all_hotkeys();
             } catch (...) {
             }
         }
@@ -119,7 +119,7 @@ bool HotkeyManager::_start_keyboard_backend() {
     }
 }
 
-void HotkeyManager::_on_press(const KeyStroke& key) {
+void HotkeyManager::on_press(const KeyStroke& key) {
     if (key.kind == KeyStroke::Kind::Control) {
         modifiers.ctrl = true;
     } else if (key.kind == KeyStroke::Kind::Shift) {
@@ -130,15 +130,15 @@ void HotkeyManager::_on_press(const KeyStroke& key) {
 
     const std::string character = ascii_lower(key.character);
     if (character == "u") {
-        _handle_start();
+        handle_start();
     } else if (character == "k") {
-        _handle_stop();
+        handle_stop();
     } else if (character == "0") {
-        _handle_emergency();
+        handle_emergency();
     }
 }
 
-void HotkeyManager::_on_release(const KeyStroke& key) {
+void HotkeyManager::on_release(const KeyStroke& key) {
     if (key.kind == KeyStroke::Kind::Control) {
         modifiers.ctrl = false;
     } else if (key.kind == KeyStroke::Kind::Shift) {
@@ -146,24 +146,24 @@ void HotkeyManager::_on_release(const KeyStroke& key) {
     }
 }
 
-void HotkeyManager::_handle_start() {
+void HotkeyManager::handle_start() {
     logger()->info("Hotkey triggered: Ctrl+Shift+U (Start)");
     state.start();
     if (on_start) on_start();
 }
 
-void HotkeyManager::_handle_stop() {
+void HotkeyManager::handle_stop() {
     logger()->info("Hotkey triggered: Ctrl+Shift+K (Stop)");
     state.stop();
     if (on_stop) on_stop();
 }
 
-void HotkeyManager::_handle_emergency() {
+void HotkeyManager::handle_emergency() {
     logger()->warn("Hotkey triggered: Ctrl+Shift+0 (Emergency Shutdown)");
-    _emergency_shutdown();
+    emergency_shutdown();
 }
 
-void HotkeyManager::_emergency_shutdown() {
+void HotkeyManager::emergency_shutdown() {
     logger()->critical("Emergency shutdown initiated - force quitting application");
     // Each step runs even when one before it fails: the emergency stop always ends the process.
     guarded("shutdown", [this] { state.shutdown(); });
@@ -176,9 +176,9 @@ void HotkeyManager::_emergency_shutdown() {
 
 void HotkeyManager::stop() {
     std::lock_guard<std::mutex> lock(backend_mutex_);
-    if (_backend == KEYBOARD_BACKEND && _keyboard) {
+    if (backend_ == KEYBOARD_BACKEND && keyboard_) {
         try {
-            _keyboard->unhook_all_hotkeys();
+            keyboard_->unhook_all_hotkeys();
             logger()->info("Hotkey listener stopped (keyboard)");
         } catch (...) {
             logger()->error("Error stopping keyboard hotkey listener: " + error_text(std::current_exception()));

@@ -27,7 +27,7 @@ public:
         static Parts production();
     };
 
-    // The listener back end's name in `_backend` and in its log lines.
+    // The listener back end's name in backend() and in its log lines.
     static constexpr const char* LISTENER_BACKEND = "listener";
     static constexpr const char* KEYBOARD_BACKEND = "keyboard";
 
@@ -42,19 +42,13 @@ public:
     // Removes the registry's combinations and stops the listener, whichever is set; errors are
     // logged. Clears nothing, so it can be repeated, also from inside a source's callback.
     void stop();
-    // True when the registry back end now serves.
-    bool _start_keyboard_backend();
-
-    void _handle_start();
-    void _handle_stop();
-    void _handle_emergency();
+    void handle_start();
+    void handle_stop();
+    void handle_emergency();
 
     // The listener's press and release callbacks.
-    void _on_press(const KeyStroke& key);
-    void _on_release(const KeyStroke& key);
-
-    // Stops all automation and force quits the application.
-    [[noreturn]] void _emergency_shutdown();
+    void on_press(const KeyStroke& key);
+    void on_release(const KeyStroke& key);
 
     AutomationState& state;
     Callback on_start;
@@ -65,13 +59,22 @@ public:
         bool shift = false;
     } modifiers;
     std::unique_ptr<KeySource> listener;
-    std::unique_ptr<HotkeyRegistry> _keyboard;
-    std::string _backend = LISTENER_BACKEND;
+
+    // The back end that serves: KEYBOARD_BACKEND (the registry) or LISTENER_BACKEND.
+    const std::string& backend() const { return backend_; }
+    // The registry while it serves, else null.
+    HotkeyRegistry* keyboard() const { return keyboard_.get(); }
 
 private:
+    // True when the registry back end now serves.
+    bool start_keyboard_backend();
+    // Stops all automation and force quits the application.
+    [[noreturn]] void emergency_shutdown();
     // Runs fn for a source's thread: an error never reaches the source; it is logged.
     void guarded(const char* what, const std::function<void()>& fn);
 
+    std::unique_ptr<HotkeyRegistry> keyboard_;
+    std::string backend_ = LISTENER_BACKEND;
     Parts parts_;
     // Orders start() against a stop() from a source's thread that fires while start() still runs.
     std::mutex backend_mutex_;

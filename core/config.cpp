@@ -74,7 +74,7 @@ std::string path_to_utf8(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-fs::path _get_app_data_directory(const std::string& system) {
+fs::path get_app_data_directory(const std::string& system) {
     if (system == "Darwin") return platform::home_folder() / "Library" / "Application Support" / DISPLAY_APP_NAME;
     if (system == "Windows") {
         auto local = platform::local_app_data_folder();
@@ -91,7 +91,7 @@ fs::path _get_app_data_directory(const std::string& system) {
 }
 
 void init(const std::optional<fs::path>& data_dir) {
-    fs::path dir = data_dir ? *data_dir : _get_app_data_directory(platform::system_name());
+    fs::path dir = data_dir ? *data_dir : get_app_data_directory(platform::system_name());
     fs::create_directories(dir);
     if (!fs::is_directory(dir))
         throw fs::filesystem_error("the data folder is not a folder", dir,

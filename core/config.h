@@ -25,7 +25,7 @@ const std::filesystem::path& APP_DATA_DIR();
 const std::filesystem::path& PREFERENCES_FILE();
 
 // The per-system rule for the data folder (name as system_name() gives it).
-std::filesystem::path _get_app_data_directory(const std::string& system);
+std::filesystem::path get_app_data_directory(const std::string& system);
 
 // Fifteen colour roles, always in this order.
 enum class Role {

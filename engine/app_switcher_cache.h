@@ -24,8 +24,8 @@ public:
     AppSwitcher* get();
 
 private:
-    std::string _system;
-    WindowApiFactory _make_window_api;
-    std::mutex _mutex;
-    std::unique_ptr<AppSwitcher> _app_switcher;
+    std::string system_;
+    WindowApiFactory make_window_api_;
+    std::mutex mutex_;
+    std::unique_ptr<AppSwitcher> app_switcher_;
 };

@@ -59,11 +59,11 @@ void AutomationEngine::start_all() {
         void (AutomationEngine::*body)();
     };
     static constexpr Worker workers[] = {
-        {"_mouse_automation", &AutomationEngine::_mouse_automation},
-        {"_keyboard_typing", &AutomationEngine::_keyboard_typing},
-        {"_tab_switching", &AutomationEngine::_tab_switching},
-        {"_app_switching", &AutomationEngine::_app_switching},
-        {"_scroll_automation", &AutomationEngine::_scroll_automation},
+        {"_mouse_automation", &AutomationEngine::mouse_automation},
+        {"_keyboard_typing", &AutomationEngine::keyboard_typing},
+        {"_tab_switching", &AutomationEngine::tab_switching},
+        {"_app_switching", &AutomationEngine::app_switching},
+        {"_scroll_automation", &AutomationEngine::scroll_automation},
     };
     for (const Worker& worker : workers) {
         running_workers_.fetch_add(1);
@@ -103,7 +103,7 @@ void AutomationEngine::run_worker_frame(const std::atomic<bool>& own_switch, dou
 
 // ---- Pointer worker ----
 
-void AutomationEngine::_mouse_automation() {
+void AutomationEngine::mouse_automation() {
     const engine::Point screen = mouse.screen_size();
     // A width below 10 or no height is a failed query: targets would leave the screen and the
     // glide would divide by zero. The worker ends here, as for any other device error.
@@ -111,15 +111,15 @@ void AutomationEngine::_mouse_automation() {
         throw std::runtime_error(fmt::format("screen size query failed ({}x{})", screen.x, screen.y));
     run_worker_frame(state.enable_mouse_movement, 0.1,
                      fmt::format("Mouse automation thread started (screen: {}x{})", screen.x, screen.y),
-                     "Mouse automation thread stopped", [&] { _mouse_pass(screen.x, screen.y); });
+                     "Mouse automation thread stopped", [&] { mouse_pass(screen.x, screen.y); });
 }
 
-void AutomationEngine::_mouse_pass(int screen_width, int screen_height) {
+void AutomationEngine::mouse_pass(int screen_width, int screen_height) {
     const double dist_pct = rng.random() < 0.65 ? rng.uniform(0.03, 0.25) : rng.uniform(0.25, 0.7);
     const int max_distance = static_cast<int>(screen_width * dist_pct);
 
     const engine::Point current_pos = mouse.position();
-    const engine::Point next_pos = _biased_mouse_movement(current_pos, max_distance, screen_width, screen_height);
+    const engine::Point next_pos = biased_mouse_movement(current_pos, max_distance, screen_width, screen_height);
     const double actual_dist = std::hypot(static_cast<double>(next_pos.x) - current_pos.x,
                                           static_cast<double>(next_pos.y) - current_pos.y);
 
@@ -137,17 +137,17 @@ void AutomationEngine::_mouse_pass(int screen_width, int screen_height) {
     engine_log()->debug(fmt::format("Mouse move: ({}, {}) -> ({}, {}) ({:.0f}px, {:.2f}s)", current_pos.x,
                                     current_pos.y, next_pos.x, next_pos.y, actual_dist, move_duration));
 
-    _smooth_mouse_move(current_pos, next_pos, move_duration, screen_width);
+    smooth_mouse_move(current_pos, next_pos, move_duration, screen_width);
 
-    const double target_activity = std::clamp(_get_target_activity_level(), 0.01, 0.99);
+    const double target_activity = std::clamp(get_target_activity_level(), 0.01, 0.99);
     const double required_pause = move_duration * (1.0 / target_activity - 1.0);
     const double pause = std::clamp(required_pause * rng.uniform(0.9, 1.3), 0.5, 90.0);
     clock.sleep_for(pause);
 
-    _mouse_click_step();
+    mouse_click_step();
 }
 
-void AutomationEngine::_mouse_click_step() {
+void AutomationEngine::mouse_click_step() {
     if (!state.application_active.load() || !state.automation_running.load() ||
         !state.enable_mouse_movement.load() || !state.enable_clicks.load())
         return;
@@ -158,7 +158,7 @@ void AutomationEngine::_mouse_click_step() {
     engine_log()->debug(left ? "Mouse click: left" : "Mouse click: right");
 }
 
-engine::Point AutomationEngine::_biased_mouse_movement(engine::Point current_pos, int max_distance, int screen_width,
+engine::Point AutomationEngine::biased_mouse_movement(engine::Point current_pos, int max_distance, int screen_width,
                                                        int screen_height) {
     const long long x = current_pos.x;
     const long long y = current_pos.y;
@@ -181,17 +181,17 @@ engine::Point AutomationEngine::_biased_mouse_movement(engine::Point current_pos
         if (rng.random() < 0.9) bias_y_positive = false;
     }
 
-    const long long next_x = std::min(std::max(min_x, x + _weighted_random_step(max_distance, bias_x_positive)), max_x);
-    const long long next_y = std::min(std::max(min_y, y + _weighted_random_step(max_distance, bias_y_positive)), max_y);
+    const long long next_x = std::min(std::max(min_x, x + weighted_random_step(max_distance, bias_x_positive)), max_x);
+    const long long next_y = std::min(std::max(min_y, y + weighted_random_step(max_distance, bias_y_positive)), max_y);
     return {static_cast<int>(next_x), static_cast<int>(next_y)};
 }
 
-int AutomationEngine::_weighted_random_step(int max_distance, bool bias_positive) {
+int AutomationEngine::weighted_random_step(int max_distance, bool bias_positive) {
     const int base_step = rng.randint(static_cast<int>(max_distance * 0.4), max_distance);
     return bias_positive ? base_step : -base_step;
 }
 
-void AutomationEngine::_smooth_mouse_move(engine::Point start, engine::Point end, double duration, int screen_width) {
+void AutomationEngine::smooth_mouse_move(engine::Point start, engine::Point end, double duration, int screen_width) {
     struct Real {
         double x, y;
     };
@@ -246,7 +246,7 @@ void AutomationEngine::_smooth_mouse_move(engine::Point start, engine::Point end
     mouse.move_to(end.x, end.y);
 }
 
-double AutomationEngine::_get_target_activity_level() {
+double AutomationEngine::get_target_activity_level() {
     const int level = state.mouse_intensity.load();
     if (level == INTENSITY_LOW) return rng.uniform(0.05, 0.18);
     if (level == INTENSITY_MEDIUM) return rng.uniform(0.18, 0.3);

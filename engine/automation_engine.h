@@ -64,46 +64,41 @@ public:
                           const std::function<void()>& pass);
 
     // ---- Worker bodies, each run on its own thread by start_all. ----
-    void _mouse_automation();
-    void _keyboard_typing();
-    void _tab_switching();
-    void _app_switching();
-    void _scroll_automation();
+    void mouse_automation();
+    void keyboard_typing();
+    void tab_switching();
+    void app_switching();
+    void scroll_automation();
 
     // ---- The pointer worker's steps; public so one step can be driven on its own. ----
     // One pass after the gate: target, glide, pause, click step.
-    void _mouse_pass(int screen_width, int screen_height);
+    void mouse_pass(int screen_width, int screen_height);
     // The click after the pause, when the gate and enable_clicks still hold.
-    void _mouse_click_step();
-    engine::Point _biased_mouse_movement(engine::Point current_pos, int max_distance, int screen_width,
+    void mouse_click_step();
+    engine::Point biased_mouse_movement(engine::Point current_pos, int max_distance, int screen_width,
                                          int screen_height);
-    int _weighted_random_step(int max_distance, bool bias_positive = true);
+    int weighted_random_step(int max_distance, bool bias_positive = true);
     // Glides the pointer from start to end within duration seconds; ends with the pointer on end.
-    void _smooth_mouse_move(engine::Point start, engine::Point end, double duration, int screen_width);
-    double _get_target_activity_level();
+    void smooth_mouse_move(engine::Point start, engine::Point end, double duration, int screen_width);
 
     // ---- Typing, tab, application and scroll helpers ----
     // (declared here by the code of those workers: keyboard_typing.cpp, switching.cpp, scrolling.cpp)
 
     // One typing session after the gate: bursts of characters with pauses until its planned
     // end, then its end line and the rest of 10 to 20 s.
-    void _typing_session();
+    void typing_session();
     // Presses and releases one key as one group under the keyboard controller's lock.
-    void _type_key(const engine::Key& key);
+    void type_key(const engine::Key& key);
     // One Ctrl+Tab and the rest after it.
-    void _tab_switch_pass();
+    void tab_switch_pass();
     // One application switch (or the modifier+Tab shortcut when the switcher lists nothing) and
     // what follows it: the rest, or the 5 s retry wait after a failed switch.
-    void _app_switch_pass(engine::NamedKey modifier_key);
+    void app_switch_pass(engine::NamedKey modifier_key);
     // One scroll: amount, direction and duration drawn, the scroll, and the rest after it.
-    void _scroll_pass();
+    void scroll_pass();
     // Scrolls amount units (positive up, negative down) over about duration seconds; returns
     // early when the simulation stops or the application ends.
-    void _smooth_scroll(int amount, double duration);
-    // The Windows way: a stream of small wheel deltas adding up to amount notches.
-    void _windows_smooth_scroll(int amount, double duration);
-    // One wheel event of delta units (120 is one notch).
-    void _win_send_scroll(int delta);
+    void smooth_scroll(int amount, double duration);
 
     // ---- end of typing, tab, application and scroll helpers ----
 
@@ -121,6 +116,12 @@ public:
     std::string platform_name;
 
 private:
+    double get_target_activity_level();
+    // The Windows way: a stream of small wheel deltas adding up to amount notches.
+    void windows_smooth_scroll(int amount, double duration);
+    // One wheel event of delta units (120 is one notch).
+    void win_send_scroll(int delta);
+
     // Runs one worker on the calling thread; an error ends that worker alone with a message on
     // standard error and no stop line.
     void run_guarded(const char* worker_name, void (AutomationEngine::*worker)());

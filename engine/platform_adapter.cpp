@@ -17,20 +17,20 @@ std::shared_ptr<spdlog::logger> logger() {
 }  // namespace
 
 AppSwitcherCache::AppSwitcherCache(std::string system, WindowApiFactory make_window_api)
-    : _system(std::move(system)), _make_window_api(std::move(make_window_api)) {}
+    : system_(std::move(system)), make_window_api_(std::move(make_window_api)) {}
 
 AppSwitcher* AppSwitcherCache::get() {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (!_app_switcher) {
-        if (PlatformAdapter::is_macos(_system)) {
-            _app_switcher = std::make_unique<MacOSAppSwitcher>();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!app_switcher_) {
+        if (PlatformAdapter::is_macos(system_)) {
+            app_switcher_ = std::make_unique<MacOSAppSwitcher>();
             logger()->info(std::string("Platform adapter: Using macOS app switcher"));
         } else {
-            _app_switcher = std::make_unique<WindowsAppSwitcher>(_make_window_api());
+            app_switcher_ = std::make_unique<WindowsAppSwitcher>(make_window_api_());
             logger()->info(std::string("Platform adapter: Using Windows app switcher"));
         }
     }
-    return _app_switcher.get();
+    return app_switcher_.get();
 }
 
 bool PlatformAdapter::is_windows(const std::string& system) {

@@ -25,9 +25,9 @@ bool is_own_window(const std::string& title) {
 
 }  // namespace
 
-WindowsAppSwitcher::WindowsAppSwitcher(std::unique_ptr<engine::WindowApi> api) : _api(std::move(api)) {
-    _win32_available = _api != nullptr;
-    if (_win32_available) {
+WindowsAppSwitcher::WindowsAppSwitcher(std::unique_ptr<engine::WindowApi> api) : api_(std::move(api)) {
+    win32_available_ = api_ != nullptr;
+    if (win32_available_) {
         logger()->info(std::string("Windows app switching: window management functions available"));
     } else {
         logger()->warn(std::string(
@@ -37,21 +37,21 @@ WindowsAppSwitcher::WindowsAppSwitcher(std::unique_ptr<engine::WindowApi> api) :
 }
 
 std::vector<std::string> WindowsAppSwitcher::get_recent_apps(int max_apps) {
-    if (!_win32_available) return {};
+    if (!win32_available_) return {};
     try {
         std::vector<std::string> apps;
         std::set<std::string> seen_titles;
-        for (const engine::WindowId window : _api->top_level_windows()) {
+        for (const engine::WindowId window : api_->top_level_windows()) {
             try {
-                if (!_api->is_visible(window)) continue;
-                const std::string window_title = _api->title(window);
+                if (!api_->is_visible(window)) continue;
+                const std::string window_title = api_->title(window);
                 if (engine::strip_white_space(window_title).empty() || is_own_window(window_title) ||
                     seen_titles.count(window_title) != 0) {
                     continue;
                 }
                 std::optional<bool> tool;
                 try {
-                    tool = _api->is_tool_window(window);
+                    tool = api_->is_tool_window(window);
                 } catch (const engine::WindowGone&) {
                     throw;
                 } catch (const std::exception&) {
@@ -74,14 +74,14 @@ std::vector<std::string> WindowsAppSwitcher::get_recent_apps(int max_apps) {
 }
 
 bool WindowsAppSwitcher::switch_to_app(const std::string& app_name) {
-    if (!_win32_available) return false;
+    if (!win32_available_) return false;
     try {
         const std::string wanted = platform::lower_text(app_name);
         std::optional<engine::WindowId> target_hwnd;
-        for (const engine::WindowId window : _api->top_level_windows()) {
+        for (const engine::WindowId window : api_->top_level_windows()) {
             try {
-                if (!_api->is_visible(window)) continue;
-                const std::string window_title = _api->title(window);
+                if (!api_->is_visible(window)) continue;
+                const std::string window_title = api_->title(window);
                 if (is_own_window(window_title)) continue;
                 // The last match in the system's order wins.
                 if (platform::lower_text(window_title).find(wanted) != std::string::npos) {
@@ -95,7 +95,7 @@ bool WindowsAppSwitcher::switch_to_app(const std::string& app_name) {
             logger()->debug("Window not found: " + app_name);
             return false;
         }
-        if (_api->is_minimised(*target_hwnd)) _api->restore(*target_hwnd);
+        if (api_->is_minimised(*target_hwnd)) api_->restore(*target_hwnd);
         bring_to_front(*target_hwnd);
         logger()->debug("Switched to window: " + app_name);
         return true;
@@ -108,27 +108,27 @@ bool WindowsAppSwitcher::switch_to_app(const std::string& app_name) {
 void WindowsAppSwitcher::bring_to_front(engine::WindowId target) {
     bool brought = false;
     try {
-        const engine::WindowId foreground_hwnd = _api->foreground_window();
-        const engine::ThreadId foreground_tid = _api->window_thread(foreground_hwnd);
-        const engine::ThreadId target_tid = _api->window_thread(target);
+        const engine::WindowId foreground_hwnd = api_->foreground_window();
+        const engine::ThreadId foreground_tid = api_->window_thread(foreground_hwnd);
+        const engine::ThreadId target_tid = api_->window_thread(target);
         if (foreground_tid != target_tid) {
-            _api->attach_input(foreground_tid, target_tid, true);
+            api_->attach_input(foreground_tid, target_tid, true);
             try {
-                brought = _api->set_foreground(target);
+                brought = api_->set_foreground(target);
             } catch (...) {
-                _api->attach_input(foreground_tid, target_tid, false);
+                api_->attach_input(foreground_tid, target_tid, false);
                 throw;
             }
-            _api->attach_input(foreground_tid, target_tid, false);
+            api_->attach_input(foreground_tid, target_tid, false);
         } else {
-            brought = _api->set_foreground(target);
+            brought = api_->set_foreground(target);
         }
     } catch (const std::exception&) {
         brought = false;
     }
     if (!brought) {
         try {
-            _api->set_foreground(target);
+            api_->set_foreground(target);
         } catch (const std::exception&) {
             // The outcome of the second request is not used.
         }

@@ -19,13 +19,13 @@ public:
     bool switch_to_app(const std::string& app_name) override;
     engine::NamedKey get_modifier_key() override;
 
-    bool available() const { return _win32_available; }
+    bool available() const { return win32_available_; }
 
 private:
     // Brings target to the front, joining the input of the thread in front with the target's
     // around the request; a refused request is made once more on its own.
     void bring_to_front(engine::WindowId target);
 
-    std::unique_ptr<engine::WindowApi> _api;
-    bool _win32_available = false;
+    std::unique_ptr<engine::WindowApi> api_;
+    bool win32_available_ = false;
 };

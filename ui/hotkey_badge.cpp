@@ -41,6 +41,6 @@ void HotkeyBadge::apply_colors() {
     desc_label_->set_text_color(color(Role::text_secondary));
 }
 
-void HotkeyBadge::_on_theme_change() { apply_colors(); }
+void HotkeyBadge::on_theme_change() { apply_colors(); }
 
 }  // namespace ui

@@ -21,7 +21,7 @@ public:
     kit::Label* desc_label() const { return desc_label_; }
 
     // Theme callback: the caps' text and fill, the description's colour.
-    void _on_theme_change();
+    void on_theme_change();
 
 private:
     void apply_colors();

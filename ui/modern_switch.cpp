@@ -29,7 +29,7 @@ ModernSwitch::ModernSwitch(QWidget* parent, const QString& text, kit::BoolVar& v
     register_theme_callback(this);
 }
 
-void ModernSwitch::_on_theme_change() {
+void ModernSwitch::on_theme_change() {
     label_->set_text_color(color(Role::text_primary));
     switch_->set_colors(switch_colors());
 }

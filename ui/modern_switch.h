@@ -26,7 +26,7 @@ public:
     kit::ToggleSwitch* toggle_switch() const { return switch_; }
 
     // Theme callback: the text and the switch take the live palette's colours again.
-    void _on_theme_change();
+    void on_theme_change();
 
 private:
     kit::Label* label_;

@@ -34,6 +34,6 @@ void SettingsCard::apply_colors() {
     if (title_label_) title_label_->set_text_color(color(Role::text_primary));
 }
 
-void SettingsCard::_on_theme_change() { apply_colors(); }
+void SettingsCard::on_theme_change() { apply_colors(); }
 
 }  // namespace ui

@@ -20,7 +20,7 @@ public:
     QWidget* content_frame() const { return content_frame_; }
 
     // Theme callback: fill, border and the title's colour.
-    void _on_theme_change();
+    void on_theme_change();
 
 private:
     void apply_colors();

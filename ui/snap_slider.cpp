@@ -81,6 +81,6 @@ void SnapSlider::apply_colors() {
     slider_->set_colors(slider_colors());
 }
 
-void SnapSlider::_on_theme_change() { apply_colors(); }
+void SnapSlider::on_theme_change() { apply_colors(); }
 
 }  // namespace ui

@@ -33,7 +33,7 @@ public:
     kit::StepSlider* slider() const { return slider_; }
 
     // Theme callback: captions and slider take the live palette's colours again.
-    void _on_theme_change();
+    void on_theme_change();
 
 private:
     void on_slide(double value);

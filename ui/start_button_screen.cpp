@@ -124,4 +124,4 @@ void StartButtonScreen::apply_colors() {
     toggle_btn_->update();
 }
 
-void StartButtonScreen::_on_theme_change() { apply_colors(); }
+void StartButtonScreen::on_theme_change() { apply_colors(); }

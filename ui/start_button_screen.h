@@ -30,7 +30,7 @@ public:
     void load_settings(const nlohmann::ordered_json& prefs, bool advanced_mode) override;
     int activity_level() const override { return activity_level_; }
 
-    void _on_theme_change();
+    void on_theme_change();
 
     ToggleButton* toggle_btn() const { return toggle_btn_; }
 

@@ -90,7 +90,7 @@ void initialise_ui_components();
 // A colour role of the live palette, read now.
 QColor color(config::Role role);
 
-// Registers obj->_on_theme_change() under the object itself (its most-derived address, so two
+// Registers obj->on_theme_change() under the object itself (its most-derived address, so two
 // base-class pointers of one object are one entry). An object that is a QObject is removed
 // automatically when it is destroyed, also when it is named through a base that is not one. The
 // call is virtual, so a derived window's override runs.
@@ -108,7 +108,7 @@ void register_theme_callback(T* obj, ThemeRegistry& registry = theme_registry())
         key = obj;
     }
     if (registry.contains(key)) return;
-    registry.add(key, [obj] { obj->_on_theme_change(); });
+    registry.add(key, [obj] { obj->on_theme_change(); });
     if (qobject) {
         ThemeRegistry* reg = &registry;
         QObject::connect(qobject, &QObject::destroyed, [reg, key] { reg->remove(key); });

@@ -38,7 +38,7 @@ void ThemeToggleButton::toggle_theme() {
     if (command_) command_(new_theme);
 }
 
-void ThemeToggleButton::_on_theme_change() {
+void ThemeToggleButton::on_theme_change() {
     update_icon();
     button_->set_border_color(color(Role::border));
     button_->set_hover_fill(color(Role::bg_input));

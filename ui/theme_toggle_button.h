@@ -20,7 +20,7 @@ public:
     kit::Button* button() const { return button_; }
 
     // Theme callback: the glyph, then the border and the hover fill.
-    void _on_theme_change();
+    void on_theme_change();
 
 private:
     void toggle_theme();

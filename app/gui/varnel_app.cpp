@@ -60,16 +60,16 @@ VarnelApp::VarnelApp(AppDeps deps) : deps_(std::move(deps)) {
 void VarnelApp::run() {
     logger()->info("Starting application");
     engine->start_all();
-    _setup_hotkeys();
-    _load_preferences();
-    _create_window();
-    _show_main_screen();
+    setup_hotkeys();
+    load_preferences();
+    create_window();
+    show_main_screen();
     // Qt shows no top-level window by itself; it appears now, at the size of the stored view.
     root.load()->show();
     QApplication::exec();
 }
 
-void VarnelApp::_create_window() {
+void VarnelApp::create_window() {
     auto* window = new QWidget();
     window->setWindowTitle(QStringLiteral("Nudgewell"));
     auto* layout = new QVBoxLayout(window);
@@ -90,7 +90,7 @@ void VarnelApp::_create_window() {
     logger()->debug("Main window created");
 }
 
-void VarnelApp::_clear_window() {
+void VarnelApp::clear_window() {
     QWidget* window = root.load();
     if (!window) return;
     main_screen.store(nullptr);
@@ -100,21 +100,21 @@ void VarnelApp::_clear_window() {
     }
 }
 
-void VarnelApp::_resize_window(int width, int height) {
+void VarnelApp::resize_window(int width, int height) {
     QWidget* window = root.load();
     if (!window) return;
     window->setFixedSize(width, height);
     logger()->debug("Window resized to " + std::to_string(width) + "x" + std::to_string(height));
 }
 
-void VarnelApp::_minimize_window() {
+void VarnelApp::minimize_window() {
     QWidget* window = root.load();
     if (!window) return;
     window->showMinimized();
     logger()->debug("Window minimized");
 }
 
-void VarnelApp::_load_preferences() {
+void VarnelApp::load_preferences() {
     const nlohmann::ordered_json prefs = storage_manager::load_preferences();
     state.load_settings(prefs);
     advanced_mode = prefs.contains("advanced_mode") && truthy(prefs["advanced_mode"]);
@@ -130,19 +130,19 @@ void VarnelApp::_load_preferences() {
     logger()->debug("Preferences loaded: advanced_mode=" + py_bool(advanced_mode) + ", theme=" + current_theme);
 }
 
-void VarnelApp::_show_main_screen() {
-    _clear_window();
+void VarnelApp::show_main_screen() {
+    clear_window();
     const nlohmann::ordered_json prefs = storage_manager::load_preferences();
     state.load_settings(prefs);
     if (advanced_mode) {
-        _resize_window(ui::WINDOW_WIDTH_ADVANCED, ui::WINDOW_HEIGHT_ADVANCED);
+        resize_window(ui::WINDOW_WIDTH_ADVANCED, ui::WINDOW_HEIGHT_ADVANCED);
     } else {
-        _resize_window(ui::WINDOW_WIDTH_BASIC, ui::WINDOW_HEIGHT_BASIC);
+        resize_window(ui::WINDOW_WIDTH_BASIC, ui::WINDOW_HEIGHT_BASIC);
     }
 
     MainScreenCallbacks callbacks;
-    callbacks.on_toggle = [this] { _handle_toggle(); };
-    callbacks.on_resize = [this](int width, int height) { _resize_window(width, height); };
+    callbacks.on_toggle = [this] { handle_toggle(); };
+    callbacks.on_resize = [this](int width, int height) { resize_window(width, height); };
     QWidget* window = root.load();
     IMainScreen* screen = deps_.make_main_screen(window, state, callbacks);
     // The screen fills the window and takes all extra space.
@@ -158,24 +158,24 @@ void VarnelApp::_show_main_screen() {
     logger()->debug("Main screen displayed");
 }
 
-void VarnelApp::_handle_toggle() {
+void VarnelApp::handle_toggle() {
     state.toggle();
     const bool running = state.automation_running.load();
     logger()->info(std::string("Automation ") + (running ? "started" : "stopped") + " via UI");
-    _minimize_window();
+    minimize_window();
     if (IMainScreen* screen = main_screen.load()) screen->update_status(state.automation_running.load());
 }
 
-void VarnelApp::_setup_hotkeys() {
+void VarnelApp::setup_hotkeys() {
     hotkey_manager = std::make_unique<HotkeyManager>(
-        state, [this] { _on_hotkey_start(); }, [this] { _on_hotkey_stop(); }, [this] { _on_emergency(); },
+        state, [this] { on_hotkey_start(); }, [this] { on_hotkey_stop(); }, [this] { on_emergency(); },
         deps_.hotkey_parts());
     hotkey_manager->start();
     logger()->info("Hotkey manager started");
 }
 
 void VarnelApp::queue_hotkey_window_work() {
-    if (root.load()) post_to_ui([this] { _minimize_window(); });
+    if (root.load()) post_to_ui([this] { minimize_window(); });
     if (main_screen.load()) {
         post_to_ui([this] {
             if (IMainScreen* screen = main_screen.load()) screen->update_status(state.automation_running.load());
@@ -183,21 +183,21 @@ void VarnelApp::queue_hotkey_window_work() {
     }
 }
 
-void VarnelApp::_on_hotkey_start() {
+void VarnelApp::on_hotkey_start() {
     on_hotkey_thread("start", [this] {
         logger()->info("Automation started via hotkey");
         queue_hotkey_window_work();
     });
 }
 
-void VarnelApp::_on_hotkey_stop() {
+void VarnelApp::on_hotkey_stop() {
     on_hotkey_thread("stop", [this] {
         logger()->info("Automation stopped via hotkey");
         queue_hotkey_window_work();
     });
 }
 
-void VarnelApp::_on_emergency() {
+void VarnelApp::on_emergency() {
     on_hotkey_thread("emergency", [this] {
         logger()->warn("Emergency shutdown triggered");
         if (!root.load()) return;

@@ -39,26 +39,16 @@ public:
     // The start-up sequence, then the event loop; returns once the main window is gone.
     void run();
 
-    void _create_window();
-    // Destroys every widget inside the window; the window stays.
-    void _clear_window();
-    // The only way the window's size changes; the user cannot resize it.
-    void _resize_window(int width, int height);
+    void create_window();
     // Iconifies the window; does nothing while there is none.
-    void _minimize_window();
+    void minimize_window();
 
     // Preferences into the state, the view and the theme, before any window exists.
-    void _load_preferences();
-    // Sizes the window for the view and builds the main screen inside it.
-    void _show_main_screen();
-    // The Start/End button: toggle, minimise, show the status. Never saves.
-    void _handle_toggle();
+    void load_preferences();
 
-    // Global hotkeys; the callbacks run on the hotkey facility's thread.
-    void _setup_hotkeys();
-    void _on_hotkey_start();
-    void _on_hotkey_stop();
-    void _on_emergency();
+    // The global hotkeys' callbacks; they run on the hotkey facility's thread.
+    void on_hotkey_start();
+    void on_emergency();
 
     // Read by the hotkey thread, written on the UI thread.
     std::atomic<QWidget*> root{nullptr};
@@ -70,6 +60,18 @@ public:
     std::string current_theme = "dark";
 
 private:
+    // Destroys every widget inside the window; the window stays.
+    void clear_window();
+    // The only way the window's size changes; the user cannot resize it.
+    void resize_window(int width, int height);
+    // Sizes the window for the view and builds the main screen inside it.
+    void show_main_screen();
+    // The Start/End button: toggle, minimise, show the status. Never saves.
+    void handle_toggle();
+    // Global hotkeys.
+    void setup_hotkeys();
+    void on_hotkey_stop();
+
     // The window work of a start or stop by hotkey: minimise, then show the status the state has
     // when the queued work runs.
     void queue_hotkey_window_work();

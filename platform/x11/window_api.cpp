@@ -37,38 +37,38 @@ std::string latin1_to_utf8(const char* bytes, std::size_t n) {
 
 class X11WindowApi final : public WindowApi {
 public:
-    X11WindowApi(xcb_connection_t* connection, int screen) : _c(connection), _screen(screen) {
-        _root = xcb_aux_root(connection, screen);
+    X11WindowApi(xcb_connection_t* connection, int screen) : c_(connection), screen_(screen) {
+        root_ = xcb_aux_root(connection, screen);
     }
 
     ~X11WindowApi() override {
-        if (_ewmh_ready) xcb_ewmh_connection_wipe(&_ewmh);
-        xcb_disconnect(_c);
+        if (ewmh_ready_) xcb_ewmh_connection_wipe(&ewmh_);
+        xcb_disconnect(c_);
     }
 
     // Reads the EWMH atoms and checks that a window manager supporting the list and the
     // activation request is running.
     bool init() {
-        xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(_c, &_ewmh);
-        if (cookies == nullptr || xcb_ewmh_init_atoms_replies(&_ewmh, cookies, nullptr) == 0) return false;
-        _ewmh_ready = true;
-        const std::vector<std::uint32_t> check = words(_root, _ewmh._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW);
+        xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(c_, &ewmh_);
+        if (cookies == nullptr || xcb_ewmh_init_atoms_replies(&ewmh_, cookies, nullptr) == 0) return false;
+        ewmh_ready_ = true;
+        const std::vector<std::uint32_t> check = words(root_, ewmh_._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW);
         if (check.empty() || check[0] == XCB_NONE) return false;
         try {
-            const std::vector<std::uint32_t> own = words(check[0], _ewmh._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW);
+            const std::vector<std::uint32_t> own = words(check[0], ewmh_._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW);
             if (own.empty() || own[0] != check[0]) return false;  // a stale mark of a window manager gone
         } catch (const WindowGone&) {
             return false;
         }
-        const std::vector<std::uint32_t> supported = words(_root, _ewmh._NET_SUPPORTED, XCB_ATOM_ATOM);
+        const std::vector<std::uint32_t> supported = words(root_, ewmh_._NET_SUPPORTED, XCB_ATOM_ATOM);
         const auto supports = [&](xcb_atom_t atom) {
             return std::find(supported.begin(), supported.end(), atom) != supported.end();
         };
-        return supports(_ewmh._NET_CLIENT_LIST_STACKING) && supports(_ewmh._NET_ACTIVE_WINDOW);
+        return supports(ewmh_._NET_CLIENT_LIST_STACKING) && supports(ewmh_._NET_ACTIVE_WINDOW);
     }
 
     std::vector<WindowId> top_level_windows() override {
-        PropertyReply reply = property(_root, _ewmh._NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, UINT32_MAX / 4);
+        PropertyReply reply = property(root_, ewmh_._NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, UINT32_MAX / 4);
         if (reply->type != XCB_ATOM_WINDOW || reply->format != 32) {
             throw std::runtime_error("the window manager publishes no window list");
         }
@@ -85,22 +85,22 @@ public:
         const xcb_window_t w = id(window);
         xcb_generic_error_t* error = nullptr;
         std::unique_ptr<xcb_get_window_attributes_reply_t, FreeDeleter> attributes(
-            xcb_get_window_attributes_reply(_c, xcb_get_window_attributes(_c, w), &error));
+            xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), &error));
         check(error, attributes != nullptr);
         // Mapped, even when its frame is hidden (minimised, another desktop), or minimised
         // by a window manager that unmaps the window itself.
-        return attributes->map_state != XCB_MAP_STATE_UNMAPPED || has_state(w, _ewmh._NET_WM_STATE_HIDDEN);
+        return attributes->map_state != XCB_MAP_STATE_UNMAPPED || has_state(w, ewmh_._NET_WM_STATE_HIDDEN);
     }
 
     std::string title(WindowId window) override {
         const xcb_window_t w = id(window);
-        PropertyReply name = property(w, _ewmh._NET_WM_NAME, _ewmh.UTF8_STRING, TITLE_LIMIT_WORDS);
-        if (name->type == _ewmh.UTF8_STRING && name->format == 8 && xcb_get_property_value_length(name.get()) > 0) {
+        PropertyReply name = property(w, ewmh_._NET_WM_NAME, ewmh_.UTF8_STRING, TITLE_LIMIT_WORDS);
+        if (name->type == ewmh_.UTF8_STRING && name->format == 8 && xcb_get_property_value_length(name.get()) > 0) {
             return text_of(name.get());
         }
         PropertyReply legacy = property(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, TITLE_LIMIT_WORDS);
         if (legacy->type == XCB_NONE || legacy->format != 8) return {};
-        if (legacy->type == _ewmh.UTF8_STRING) return text_of(legacy.get());
+        if (legacy->type == ewmh_.UTF8_STRING) return text_of(legacy.get());
         // STRING is Latin-1; COMPOUND_TEXT without escape sequences is too.
         return latin1_to_utf8(static_cast<const char*>(xcb_get_property_value(legacy.get())),
                               static_cast<std::size_t>(xcb_get_property_value_length(legacy.get())));
@@ -109,33 +109,33 @@ public:
     std::optional<bool> is_tool_window(WindowId window) override {
         const xcb_window_t w = id(window);
         try {
-            if (has_state(w, _ewmh._NET_WM_STATE_SKIP_TASKBAR)) return true;
+            if (has_state(w, ewmh_._NET_WM_STATE_SKIP_TASKBAR)) return true;
             // The first type this program knows decides, as the window manager does it.
-            for (const std::uint32_t type : words(w, _ewmh._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM)) {
-                if (type == _ewmh._NET_WM_WINDOW_TYPE_NORMAL || type == _ewmh._NET_WM_WINDOW_TYPE_DIALOG) return false;
+            for (const std::uint32_t type : words(w, ewmh_._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM)) {
+                if (type == ewmh_._NET_WM_WINDOW_TYPE_NORMAL || type == ewmh_._NET_WM_WINDOW_TYPE_DIALOG) return false;
                 if (is_tool_window_type(type)) return true;
             }
             return false;
         } catch (const WindowGone&) {
             throw;
         } catch (const std::runtime_error&) {
-            if (xcb_connection_has_error(_c)) throw;
+            if (xcb_connection_has_error(c_)) throw;
             return std::nullopt;
         }
     }
 
     bool is_minimised(WindowId window) override {
-        return has_state(id(window), _ewmh._NET_WM_STATE_HIDDEN);
+        return has_state(id(window), ewmh_._NET_WM_STATE_HIDDEN);
     }
 
     void restore(WindowId window) override {
         // A map request of a minimised client asks its window manager to show it again.
-        xcb_generic_error_t* error = xcb_request_check(_c, xcb_map_window_checked(_c, id(window)));
+        xcb_generic_error_t* error = xcb_request_check(c_, xcb_map_window_checked(c_, id(window)));
         check(error, true);
     }
 
     WindowId foreground_window() override {
-        const std::vector<std::uint32_t> active = words(_root, _ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW);
+        const std::vector<std::uint32_t> active = words(root_, ewmh_._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW);
         return active.empty() ? 0 : active[0];
     }
 
@@ -151,12 +151,12 @@ public:
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
         event.window = w;
-        event.type = _ewmh._NET_ACTIVE_WINDOW;
+        event.type = ewmh_._NET_ACTIVE_WINDOW;
         event.data.data32[0] = XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER;  // a pager: the user's own request
         event.data.data32[1] = XCB_CURRENT_TIME;
         event.data.data32[2] = static_cast<std::uint32_t>(foreground_window());
         xcb_generic_error_t* error = xcb_request_check(
-            _c, xcb_send_event_checked(_c, 0, _root,
+            c_, xcb_send_event_checked(c_, 0, root_,
                                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                                        reinterpret_cast<const char*>(&event)));
         check(error, true);
@@ -186,14 +186,14 @@ private:
             if (code == BAD_WINDOW) throw WindowGone("the window no longer exists");
             throw std::runtime_error("X request failed with error " + std::to_string(code));
         }
-        if (!answered || xcb_connection_has_error(_c)) {
+        if (!answered || xcb_connection_has_error(c_)) {
             throw std::runtime_error("the connection to the X display was lost");
         }
     }
 
     PropertyReply property(xcb_window_t w, xcb_atom_t atom, xcb_atom_t type, std::uint32_t words) {
         xcb_generic_error_t* error = nullptr;
-        PropertyReply reply(xcb_get_property_reply(_c, xcb_get_property(_c, 0, w, atom, type, 0, words), &error));
+        PropertyReply reply(xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, atom, type, 0, words), &error));
         check(error, reply != nullptr);
         return reply;
     }
@@ -206,7 +206,7 @@ private:
     }
 
     bool has_state(xcb_window_t w, xcb_atom_t state) {
-        const std::vector<std::uint32_t> states = words(w, _ewmh._NET_WM_STATE, XCB_ATOM_ATOM);
+        const std::vector<std::uint32_t> states = words(w, ewmh_._NET_WM_STATE, XCB_ATOM_ATOM);
         return std::find(states.begin(), states.end(), state) != states.end();
     }
 
@@ -217,21 +217,21 @@ private:
 
     bool is_tool_window_type(xcb_atom_t type) const {
         for (const xcb_atom_t tool_type :
-             {_ewmh._NET_WM_WINDOW_TYPE_DESKTOP, _ewmh._NET_WM_WINDOW_TYPE_DOCK, _ewmh._NET_WM_WINDOW_TYPE_TOOLBAR,
-              _ewmh._NET_WM_WINDOW_TYPE_MENU, _ewmh._NET_WM_WINDOW_TYPE_UTILITY, _ewmh._NET_WM_WINDOW_TYPE_SPLASH,
-              _ewmh._NET_WM_WINDOW_TYPE_DROPDOWN_MENU, _ewmh._NET_WM_WINDOW_TYPE_POPUP_MENU,
-              _ewmh._NET_WM_WINDOW_TYPE_TOOLTIP, _ewmh._NET_WM_WINDOW_TYPE_NOTIFICATION,
-              _ewmh._NET_WM_WINDOW_TYPE_COMBO, _ewmh._NET_WM_WINDOW_TYPE_DND}) {
+             {ewmh_._NET_WM_WINDOW_TYPE_DESKTOP, ewmh_._NET_WM_WINDOW_TYPE_DOCK, ewmh_._NET_WM_WINDOW_TYPE_TOOLBAR,
+              ewmh_._NET_WM_WINDOW_TYPE_MENU, ewmh_._NET_WM_WINDOW_TYPE_UTILITY, ewmh_._NET_WM_WINDOW_TYPE_SPLASH,
+              ewmh_._NET_WM_WINDOW_TYPE_DROPDOWN_MENU, ewmh_._NET_WM_WINDOW_TYPE_POPUP_MENU,
+              ewmh_._NET_WM_WINDOW_TYPE_TOOLTIP, ewmh_._NET_WM_WINDOW_TYPE_NOTIFICATION,
+              ewmh_._NET_WM_WINDOW_TYPE_COMBO, ewmh_._NET_WM_WINDOW_TYPE_DND}) {
             if (type == tool_type) return true;
         }
         return false;
     }
 
-    xcb_connection_t* _c;
-    int _screen;
-    xcb_window_t _root = XCB_NONE;
-    xcb_ewmh_connection_t _ewmh{};
-    bool _ewmh_ready = false;
+    xcb_connection_t* c_;
+    int screen_;
+    xcb_window_t root_ = XCB_NONE;
+    xcb_ewmh_connection_t ewmh_{};
+    bool ewmh_ready_ = false;
 };
 
 }  // namespace

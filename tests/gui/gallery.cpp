@@ -107,7 +107,7 @@ public:
         ui::register_theme_callback(this);
     }
 
-    void _on_theme_change() { apply_colors(); }
+    void on_theme_change() { apply_colors(); }
 
     kit::BoolVar off_var{false};
     kit::BoolVar on_var{true};

@@ -120,16 +120,16 @@ TEST(ThemeRegistry, CallbacksRunInRegistrationOrderAndAnErrorStopsNoOne) {
 // object's own address.
 struct Themed {
     virtual ~Themed() = default;
-    virtual void _on_theme_change() = 0;
+    virtual void on_theme_change() = 0;
 };
 struct Card : public QFrame, public Themed {
     int repaints = 0;
-    void _on_theme_change() override { ++repaints; }
+    void on_theme_change() override { ++repaints; }
 };
 // A derived window replaces the base's repaint.
 struct Window : public Card {
     int own_repaints = 0;
-    void _on_theme_change() override { ++own_repaints; }
+    void on_theme_change() override { ++own_repaints; }
 };
 
 int free_calls = 0;

@@ -212,7 +212,7 @@ TEST(VarnelAppHotkeys, AStartBeforeTheWindowExistsDoesNoWindowWorkAndTheScreenTh
     LogCapture log("__main__");
     std::thread hotkey_thread([&] {
         rig.app->state.start();
-        rig.app->_on_hotkey_start();
+        rig.app->on_hotkey_start();
     });
     hotkey_thread.join();
     QCoreApplication::processEvents();
@@ -266,11 +266,11 @@ TEST(VarnelAppHotkeys, AnErrorInQueuedWindowWorkIsReportedAndTheWindowGoesOn) {
     rig.run([&] {
         std::thread([&] {
             rig.app->state.start();
-            rig.app->_on_hotkey_start();
+            rig.app->on_hotkey_start();
         }).join();
         QTimer::singleShot(0, [&] {
             alive_after = rig.app->root.load() != nullptr;
-            rig.app->_minimize_window();
+            rig.app->minimize_window();
             rig.app->root.load()->close();
         });
     });
@@ -285,11 +285,11 @@ TEST(VarnelAppEmergency, WaitsForTheCloseOnTheUiThreadButNoLongerThanTheBound) {
     {
         AppRig rig;
         LogCapture log("__main__");
-        rig.app->_create_window();
+        rig.app->create_window();
         Clock::duration waited{};
         std::thread([&] {
             const auto t0 = Clock::now();
-            rig.app->_on_emergency();
+            rig.app->on_emergency();
             waited = Clock::now() - t0;
         }).join();
         EXPECT_GE(waited, rig.bound);
@@ -310,7 +310,7 @@ TEST(VarnelAppEmergency, WaitsForTheCloseOnTheUiThreadButNoLongerThanTheBound) {
         const bool ended = rig.run([&] {
             emergency = std::thread([&, r] {
                 const auto t0 = Clock::now();
-                r->app->_on_emergency();
+                r->app->on_emergency();
                 waited = Clock::now() - t0;
                 gone_on_return = r->app->root.load() == nullptr;
             });
@@ -326,7 +326,7 @@ TEST(VarnelAppEmergency, WaitsForTheCloseOnTheUiThreadButNoLongerThanTheBound) {
         rig.bound = 5s;
         LogCapture log("__main__");
         const auto t0 = Clock::now();
-        std::thread([&] { rig.app->_on_emergency(); }).join();
+        std::thread([&] { rig.app->on_emergency(); }).join();
         EXPECT_LT(Clock::now() - t0, 1s);
         EXPECT_TRUE(log.contains("Emergency shutdown triggered"));
         EXPECT_TRUE(log.messages(spdlog::level::err).empty());
@@ -397,8 +397,8 @@ TEST(VarnelAppPreferences, TheStoredThemeOrElseTheSystemsIsAppliedBeforeTheWindo
         AppRig rig(row.preferences);
         rig.detected_theme = row.detected;
         LogCapture log("__main__");
-        rig.app->_load_preferences();
-        rig.app->_create_window();
+        rig.app->load_preferences();
+        rig.app->create_window();
         EXPECT_EQ(rig.detector_calls, row.detector_calls);
         EXPECT_EQ(rig.app->current_theme, row.theme);
         EXPECT_EQ(ui::get_current_theme(), row.theme);

@@ -45,7 +45,7 @@ TEST(DataFolder, RulePerSystem) {
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.system) + " XDG_DATA_HOME=" + row.xdg_data_home);
         set_env("XDG_DATA_HOME", row.xdg_data_home);
-        EXPECT_EQ(normal(config::_get_app_data_directory(row.system)), normal(row.expected));
+        EXPECT_EQ(normal(config::get_app_data_directory(row.system)), normal(row.expected));
     }
     set_env("XDG_DATA_HOME", "");
 }
@@ -69,7 +69,7 @@ TEST(DataFolder, InitWithoutAFolderUsesTheSystemRule) {
     TempDir tmp{"init-rule"};
     set_env("XDG_DATA_HOME", (tmp.path / "missing" / "share").string());
     config::init();
-    const fs::path expected = config::_get_app_data_directory(platform::system_name());
+    const fs::path expected = config::get_app_data_directory(platform::system_name());
     EXPECT_EQ(config::APP_DATA_DIR(), expected);
     EXPECT_TRUE(fs::is_directory(expected));
     if (platform::system_name() == "Linux") {

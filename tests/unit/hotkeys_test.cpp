@@ -235,11 +235,11 @@ TEST(HotkeyHandlers, HandlersWorkWithoutCallbacks) {
     AutomationState state;
     TestSystem system;
     HotkeyManager manager(state, {}, {}, {}, system.parts());
-    manager._handle_start();
+    manager.handle_start();
     EXPECT_TRUE(state.automation_running.load());
-    manager._handle_stop();
+    manager.handle_stop();
     EXPECT_FALSE(state.automation_running.load());
-    EXPECT_THROW(manager._handle_emergency(), ExitRequested);
+    EXPECT_THROW(manager.handle_emergency(), ExitRequested);
     EXPECT_FALSE(state.application_active.load());
 }
 
@@ -274,11 +274,11 @@ TEST(HotkeyEmergency, LogsShutsDownStopsCallsBackThenExitsLast) {
         manager.start();
         LogCapture log({"hotkey_manager", "automation_engine", TEST_LOGGER});
         if (c.windows) {
-            EXPECT_THROW(manager._handle_emergency(), ExitRequested);
+            EXPECT_THROW(manager.handle_emergency(), ExitRequested);
         } else {
-            manager._on_press(CTRL);
-            manager._on_press(SHIFT);
-            EXPECT_THROW(manager._on_press(ch("0")), ExitRequested);
+            manager.on_press(CTRL);
+            manager.on_press(SHIFT);
+            EXPECT_THROW(manager.on_press(ch("0")), ExitRequested);
         }
         std::vector<std::string> expected = {
             "Hotkey triggered: Ctrl+Shift+0 (Emergency Shutdown)",
@@ -356,7 +356,7 @@ TEST(HotkeyBackends, ChoiceByPlatformAndFailure) {
         } else {
             manager->start();
         }
-        EXPECT_EQ(manager->_backend, c.backend);
+        EXPECT_EQ(manager->backend(), c.backend);
         EXPECT_EQ(system.registry_loads, c.windows ? 1 : 0);
         std::vector<std::string> expected_info = {"HotkeyManager initialized"};
         expected_info.insert(expected_info.end(), c.info_lines.begin(), c.info_lines.end());
@@ -373,7 +373,7 @@ TEST(HotkeyBackends, ChoiceByPlatformAndFailure) {
             EXPECT_EQ(system.listener->start_calls(), 1);
         }
         if (system.registry) {
-            EXPECT_EQ(manager->_keyboard.get(), system.registry);
+            EXPECT_EQ(manager->keyboard(), system.registry);
             EXPECT_EQ(system.registry->combinations(), c.registered);
         }
     }
@@ -517,9 +517,9 @@ protected:
     parts.exit_process = HotkeyManager::Parts::production().exit_process;
     HotkeyManager manager(state, {}, {}, {}, std::move(parts));
     manager.start();
-    manager._on_press(CTRL);
-    manager._on_press(SHIFT);
-    manager._on_press(ch("0"));
+    manager.on_press(CTRL);
+    manager.on_press(SHIFT);
+    manager.on_press(ch("0"));
     std::fputs("emergency stop returned\n", stderr);
     std::abort();
 }

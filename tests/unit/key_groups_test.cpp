@@ -33,8 +33,8 @@ TEST(KeyGroups, WorkersOnThreadsNeverInterleaveInsideAGroup) {
     rig.switcher.script_lists({{}});  // always the modifier+Tab shortcut
 
     std::vector<std::thread> threads;
-    for (auto body : {&AutomationEngine::_keyboard_typing, &AutomationEngine::_tab_switching,
-                      &AutomationEngine::_app_switching}) {
+    for (auto body : {&AutomationEngine::keyboard_typing, &AutomationEngine::tab_switching,
+                      &AutomationEngine::app_switching}) {
         threads.emplace_back([&rig, body] { (rig.engine.*body)(); });
     }
     // The typing thread takes the lock again at once after each character, so the chords get
@@ -114,9 +114,9 @@ TEST(KeyGroups, ADeviceErrorLeavesNoKeyDown) {
         int fail_at;
         std::vector<std::string> sent;
     };
-    auto tab = [](AutomationEngine& e) { e._tab_switch_pass(); };
-    auto shortcut = [](AutomationEngine& e) { e._app_switch_pass(NamedKey::Alt); };
-    auto character = [](AutomationEngine& e) { e._type_key(U'x'); };
+    auto tab = [](AutomationEngine& e) { e.tab_switch_pass(); };
+    auto shortcut = [](AutomationEngine& e) { e.app_switch_pass(NamedKey::Alt); };
+    auto character = [](AutomationEngine& e) { e.type_key(U'x'); };
     const std::vector<Case> cases{
         {"Ctrl press fails", tab, 1, {}},
         {"Tab press fails", tab, 2, {"down Ctrl", "up Ctrl"}},

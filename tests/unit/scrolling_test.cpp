@@ -45,7 +45,7 @@ TEST(WindowsScroll, FineDeltasAddUpToWholeNotches) {
     for (const auto& c : cases) {
         SCOPED_TRACE("amount " + std::to_string(c.amount));
         Rig rig(seeded(1), true);
-        rig.engine._smooth_scroll(c.amount, c.duration);
+        rig.engine.smooth_scroll(c.amount, c.duration);
         EXPECT_EQ(values(rig.wheel.events(), fakes::WheelEvent::Kind::Delta), c.events) << "no leftover either";
         EXPECT_EQ(rig.wheel.total_delta(), c.amount * 120);
         const auto sleeps = rig.clock.sleeps();
@@ -63,7 +63,7 @@ TEST(WholeStepScroll, OneWheelStepAtATimeWithItsPause) {
     for (const Case& c : {Case{5, 0.6, 30}, Case{-12, 0.5, -36}, Case{35, 0.35, 105}, Case{-1, 0.3, -30}}) {
         SCOPED_TRACE("amount " + std::to_string(c.amount));
         Rig rig(seeded(1), false);
-        rig.engine._smooth_scroll(c.amount, c.duration);
+        rig.engine.smooth_scroll(c.amount, c.duration);
         const int n = std::abs(c.steps);
         EXPECT_EQ(values(rig.wheel.events(), fakes::WheelEvent::Kind::Steps),
                   std::vector<int>(n, c.steps > 0 ? 1 : -1));
@@ -80,7 +80,7 @@ TEST(WholeStepScroll, OneWheelStepAtATimeWithItsPause) {
 TEST(SmoothScroll, AmountZeroSendsNothingEitherWay) {
     for (bool windows : {false, true}) {
         Rig rig(seeded(1), windows);
-        rig.engine._smooth_scroll(0, 0.5);
+        rig.engine.smooth_scroll(0, 0.5);
         EXPECT_EQ(rig.wheel.event_count(), 0u);
     }
 }
@@ -109,7 +109,7 @@ TEST(SmoothScroll, AStopEndsTheScrollBeforeItsNextStepAndTheRestIsStillSlept) {
                 c.act(rig.state);
             }
         });
-        rig.engine._scroll_pass();
+        rig.engine.scroll_pass();
         rig.clock.on_sleep(nullptr);
         EXPECT_GT(events_at_stop, 0u);
         EXPECT_EQ(rig.wheel.event_count(), events_at_stop) << "an event after the stop";
@@ -124,7 +124,7 @@ TEST(SmoothScroll, SwitchingScrollingOffDoesNotCutAScrollShort) {
     Rig rig(seeded(3), true);
     rig.state.enable_scrolling = true;
     rig.clock.on_sleep([&](double) { rig.state.enable_scrolling = false; });
-    rig.engine._smooth_scroll(-20, 0.3);
+    rig.engine.smooth_scroll(-20, 0.3);
     EXPECT_EQ(rig.wheel.total_delta(), -2400);
 }
 
@@ -148,7 +148,7 @@ TEST(ScrollPass, DrawsByLevel) {
             rig.log.clear();
             rig.clock.clear_sleeps();
             rig.wheel.clear();
-            rig.engine._scroll_pass();
+            rig.engine.scroll_pass();
             const auto debug = rig.log.messages(spdlog::level::debug);
             ASSERT_EQ(debug.size(), 1u);
             std::smatch m;
@@ -183,7 +183,7 @@ TEST(ScrollPass, LogsTheSignedAmountAndTheDurationToTwoDecimals) {
             std::make_unique<fakes::ScriptedRandom>(std::vector<double>{0.5, 0.375, 0.1, 0.5, 0.5575, 0.1, 0.5});
         fakes::ScriptedRandom* script = scripted.get();
         Rig rig(std::move(scripted), windows);
-        rig.engine._scroll_pass();
+        rig.engine.scroll_pass();
         EXPECT_EQ(script->remaining(), 0u);
         EXPECT_EQ(rig.log.messages(spdlog::level::debug), std::vector<std::string>{"Scroll: -14 units over 0.52s"});
         if (windows) EXPECT_EQ(rig.wheel.total_delta(), -14 * 120);

@@ -21,7 +21,7 @@ bool within(double value, double low, double high) { return value >= low - 1e-9 
 TEST(TabSwitching, OneCtrlTabChordWithoutWaitsThenTheRest) {
     Rig rig;
     const double t0 = rig.clock.steady_now();
-    rig.engine._tab_switch_pass();
+    rig.engine.tab_switch_pass();
     const auto events = rig.keys.events();
     EXPECT_EQ(describe(events), (std::vector<std::string>{"down Ctrl", "down Tab", "up Tab", "up Ctrl"}));
     for (const auto& e : events) EXPECT_EQ(e.t, t0) << "no wait inside the chord";
@@ -47,8 +47,8 @@ TEST(SwitchRests, MeanRestGrowsWithTheLevel) {
             rig.switcher.script_lists({{"Editor"}});
             const int passes = 20000;
             for (int i = 0; i < passes; ++i) {
-                if (worker == std::string("tab")) rig.engine._tab_switch_pass();
-                else rig.engine._app_switch_pass(NamedKey::Alt);
+                if (worker == std::string("tab")) rig.engine.tab_switch_pass();
+                else rig.engine.app_switch_pass(NamedKey::Alt);
             }
             const auto sleeps = rig.clock.sleeps();
             ASSERT_EQ(sleeps.size(), static_cast<std::size_t>(passes));
@@ -94,7 +94,7 @@ TEST(AppSwitching, AnswersToTheSwitcher) {
         Rig rig;
         rig.switcher.script_lists({c.list});
         rig.switcher.script_results({}, c.result);
-        rig.engine._app_switch_pass(NamedKey::Alt);
+        rig.engine.app_switch_pass(NamedKey::Alt);
 
         const auto journal = rig.switcher.journal();
         ASSERT_GE(journal.size(), 1u);
@@ -128,7 +128,7 @@ TEST(AppSwitching, ShortcutHoldsTheModifierOverTheShortWaitAndLogsAfterTheLonger
     std::vector<std::size_t> lines_at_sleep;
     rig.clock.on_sleep([&](double) { lines_at_sleep.push_back(rig.log.messages().size()); });
     const double t0 = rig.clock.steady_now();
-    rig.engine._app_switch_pass(NamedKey::Command);
+    rig.engine.app_switch_pass(NamedKey::Command);
     rig.clock.on_sleep(nullptr);
     const auto events = rig.keys.events();
     ASSERT_EQ(describe(events), (std::vector<std::string>{"down Command", "down Tab", "up Tab", "up Command"}));
@@ -144,7 +144,7 @@ TEST(AppSwitching, EachListedApplicationIsChosenAlike) {
     const std::vector<std::string> names{"A", "B", "C", "D", "E"};
     rig.switcher.script_lists({names});
     const int passes = 20000;
-    for (int i = 0; i < passes; ++i) rig.engine._app_switch_pass(NamedKey::Alt);
+    for (int i = 0; i < passes; ++i) rig.engine.app_switch_pass(NamedKey::Alt);
     std::map<std::string, int> chosen;
     for (const auto& name : rig.switcher.switched()) ++chosen[name];
     ASSERT_EQ(chosen.size(), names.size());
@@ -155,8 +155,8 @@ TEST(AppSwitching, FailedSwitchesRetryWithAFreshListEachTime) {
     Rig rig;
     rig.switcher.script_lists({{"One"}, {"Two"}});
     rig.switcher.script_results({false, false});
-    rig.engine._app_switch_pass(NamedKey::Alt);
-    rig.engine._app_switch_pass(NamedKey::Alt);
+    rig.engine.app_switch_pass(NamedKey::Alt);
+    rig.engine.app_switch_pass(NamedKey::Alt);
     EXPECT_EQ(rig.switcher.switched(), (std::vector<std::string>{"One", "Two"}));
     EXPECT_EQ(rig.clock.sleeps(), (std::vector<double>{5.0, 5.0}));
 }
@@ -180,7 +180,7 @@ TEST(AppSwitching, TakesTheModifierOnceAndNamesThePlatformInItsStartLine) {
     rig.clock.on_sleep([&](double seconds) {
         if (seconds == 0.3 && ++chords == 2) rig.state.shutdown();
     });
-    rig.engine._app_switching();
+    rig.engine.app_switching();
     rig.clock.on_sleep(nullptr);
     EXPECT_EQ(switcher.asked, 1);
     EXPECT_EQ(describe(rig.keys.events()), (std::vector<std::string>{"down Alt", "down Tab", "up Tab", "up Alt",
@@ -194,7 +194,7 @@ TEST(AppSwitching, TakesTheModifierOnceAndNamesThePlatformInItsStartLine) {
 TEST(AppSwitching, WithoutASwitcherTheWorkerEndsWithAnError) {
     Rig rig;
     rig.engine.app_switcher = nullptr;
-    EXPECT_THROW(rig.engine._app_switching(), std::runtime_error);
+    EXPECT_THROW(rig.engine.app_switching(), std::runtime_error);
     EXPECT_EQ(rig.keys.event_count(), 0u);
 }
 
@@ -224,8 +224,8 @@ TEST(SwitchDraws, ChoiceFirstThenTheRestOfTheWorkersOwnLevel) {
         rig.state.tab_intensity = INTENSITY_LOW;
         rig.state.app_intensity = INTENSITY_HIGH;
         rig.switcher.script_lists({c.list});
-        if (c.tab) rig.engine._tab_switch_pass();
-        else rig.engine._app_switch_pass(NamedKey::Alt);
+        if (c.tab) rig.engine.tab_switch_pass();
+        else rig.engine.app_switch_pass(NamedKey::Alt);
         EXPECT_EQ(script->remaining(), 0u);
         EXPECT_EQ(rig.switcher.switched(), c.chosen.empty() ? std::vector<std::string>{}
                                                             : std::vector<std::string>{c.chosen});

@@ -57,7 +57,7 @@ Session run_session(Rig& rig) {
     rig.log.clear();
     Session s;
     s.start = rig.clock.steady_now();
-    rig.engine._typing_session();
+    rig.engine.typing_session();
     s.events = rig.keys.events();
     s.sleeps = rig.clock.sleeps();
     parse_lines(rig.lines(), s);

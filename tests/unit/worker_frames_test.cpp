@@ -24,13 +24,13 @@ struct Worker {
 
 TEST(WorkerFrames, IdleUntilTheGateOpensActAtOnceThenIdleAgainUntilTheEnd) {
     const std::vector<Worker> workers{
-        {"typing", &AutomationEngine::_keyboard_typing, &AutomationState::enable_keyboard_activity, 0.5,
+        {"typing", &AutomationEngine::keyboard_typing, &AutomationState::enable_keyboard_activity, 0.5,
          "Keyboard typing thread started", "Keyboard typing thread stopped"},
-        {"tab", &AutomationEngine::_tab_switching, &AutomationState::switch_tabs, 0.1, "Tab switching thread started",
+        {"tab", &AutomationEngine::tab_switching, &AutomationState::switch_tabs, 0.1, "Tab switching thread started",
          "Tab switching thread stopped"},
-        {"app", &AutomationEngine::_app_switching, &AutomationState::switch_apps, 0.1,
+        {"app", &AutomationEngine::app_switching, &AutomationState::switch_apps, 0.1,
          "App switching thread started (platform: Linux)", "App switching thread stopped"},
-        {"scroll", &AutomationEngine::_scroll_automation, &AutomationState::enable_scrolling, 0.1,
+        {"scroll", &AutomationEngine::scroll_automation, &AutomationState::enable_scrolling, 0.1,
          "Scroll automation thread started", "Scroll automation thread stopped"},
     };
     for (const Worker& w : workers) {

@@ -109,7 +109,7 @@ TEST_F(WineKeyboardHookTest, BothBackEndsTurnInjectedCombinationsIntoTheThreeAct
         SCOPED_TRACE(c.name);
         ManagerRun run(c.registry);
         ASSERT_NO_THROW(run.manager->start());
-        EXPECT_EQ(run.manager->_backend, c.backend);
+        EXPECT_EQ(run.manager->backend(), c.backend);
         keys_seen_.clear();
 
         chord({VK_CONTROL, VK_SHIFT}, 'U');

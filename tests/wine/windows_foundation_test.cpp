@@ -70,7 +70,7 @@ TEST(WindowsTheme, FollowsAppsUseLightThemeInTheRegistry) {
 TEST_F(WindowsDataFolder, IsVarnelNudgewellUnderTheLocalApplicationData) {
     const auto local = platform::local_app_data_folder();
     ASSERT_TRUE(local.has_value());
-    const fs::path dir = config::_get_app_data_directory("Windows");
+    const fs::path dir = config::get_app_data_directory("Windows");
     EXPECT_EQ(dir, *local / "Varnel" / "Nudgewell");
     const std::wstring text = dir.wstring();
     EXPECT_TRUE(text.ends_with(L"\\AppData\\Local\\Varnel\\Nudgewell")) << dir.string();
