@@ -4,7 +4,10 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
+#include <array>
 #include <future>
+#include <stdexcept>
+#include <utility>
 
 #include "core/config.h"
 #include "core/logger.h"
@@ -29,6 +32,37 @@ void on_hotkey_thread(const char* what, const std::function<void()>& body) {
         } catch (...) {
         }
     }
+}
+
+// Which argument of update_settings each switch name sets.
+constexpr std::array<std::pair<const char*, std::optional<bool> SettingsUpdate::*>, 6> setting_map{{
+    {"enable_clicks", &SettingsUpdate::clicks},
+    {"switch_tabs", &SettingsUpdate::tabs},
+    {"switch_apps", &SettingsUpdate::apps},
+    {"enable_scrolling", &SettingsUpdate::scrolling},
+    {"enable_mouse_movement", &SettingsUpdate::movement},
+    {"enable_keyboard_activity", &SettingsUpdate::keyboard},
+}};
+
+// Which argument of update_intensity each intensity name sets.
+constexpr std::array<std::pair<const char*, std::optional<int> IntensityUpdate::*>, 6> intensity_map{{
+    {"mouse_intensity", &IntensityUpdate::mouse},
+    {"click_intensity", &IntensityUpdate::click},
+    {"scroll_intensity", &IntensityUpdate::scroll},
+    {"tab_intensity", &IntensityUpdate::tab},
+    {"app_intensity", &IntensityUpdate::app},
+    {"keyboard_intensity", &IntensityUpdate::keyboard},
+}};
+
+// The log names of the levels 0, 1 and 2.
+constexpr std::array<const char*, 3> intensity_labels{"Low", "Medium", "High"};
+
+template <class Map>
+auto lookup(const Map& map, const std::string& key) {
+    for (const auto& [name, member] : map) {
+        if (key == name) return member;
+    }
+    throw std::invalid_argument("unknown setting: " + key);
 }
 
 // Sets the window's background to the live palette's bg_primary.
@@ -142,7 +176,11 @@ void VarnelApp::show_main_screen() {
 
     MainScreenCallbacks callbacks;
     callbacks.on_toggle = [this] { handle_toggle(); };
+    callbacks.on_settings_change = [this](const std::string& key, bool value) { handle_settings_change(key, value); };
+    callbacks.on_intensity_change = [this](const std::string& key, int value) { handle_intensity_change(key, value); };
+    callbacks.on_advanced_mode_change = [this](bool is_advanced) { handle_advanced_mode_change(is_advanced); };
     callbacks.on_resize = [this](int width, int height) { resize_window(width, height); };
+    callbacks.on_theme_change = [this](const std::string& theme) { handle_theme_change(theme); };
     QWidget* window = root.load();
     IMainScreen* screen = deps_.make_main_screen(window, state, callbacks);
     // The screen fills the window and takes all extra space.
@@ -164,6 +202,51 @@ void VarnelApp::handle_toggle() {
     logger()->info(std::string("Automation ") + (running ? "started" : "stopped") + " via UI");
     minimize_window();
     if (IMainScreen* screen = main_screen.load()) screen->update_status(state.automation_running.load());
+}
+
+void VarnelApp::handle_settings_change(const std::string& key, bool value) {
+    SettingsUpdate update;
+    update.*lookup(setting_map, key) = value;
+    state.update_settings(update);
+    logger()->info("Setting changed: " + key + "=" + py_bool(value));
+    save_preferences();
+}
+
+void VarnelApp::handle_intensity_change(const std::string& intensity_key, int value) {
+    if (value < INTENSITY_LOW || value > INTENSITY_HIGH)
+        throw std::out_of_range("not an intensity level: " + std::to_string(value));
+    IntensityUpdate update;
+    update.*lookup(intensity_map, intensity_key) = value;
+    state.update_intensity(update);
+    logger()->info("Intensity changed: " + intensity_key + "=" + intensity_labels[static_cast<std::size_t>(value)]);
+    save_preferences();
+}
+
+void VarnelApp::handle_advanced_mode_change(bool is_advanced) {
+    advanced_mode = is_advanced;
+    logger()->info(std::string("Advanced mode ") + (is_advanced ? "enabled" : "disabled"));
+    save_preferences();
+}
+
+void VarnelApp::handle_theme_change(const std::string& theme) {
+    current_theme = theme;
+    logger()->info("Theme changed to " + theme);
+    // The window follows the theme before the save, so a failed save leaves no half-themed window.
+    if (QWidget* window = root.load()) {
+        paint_background(window);
+        ui::set_window_icon(window, theme);
+    }
+    save_preferences();
+}
+
+void VarnelApp::save_preferences() {
+    nlohmann::ordered_json record = state.get_settings_dict();
+    record["advanced_mode"] = advanced_mode;
+    record["theme"] = ui::get_current_theme();
+    if (IMainScreen* screen = main_screen.load(); screen && !advanced_mode)
+        record["activity_level"] = screen->activity_level();
+    storage_manager::save_preferences(record);
+    logger()->debug("Preferences saved");
 }
 
 void VarnelApp::setup_hotkeys() {

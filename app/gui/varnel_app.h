@@ -68,6 +68,17 @@ private:
     void show_main_screen();
     // The Start/End button: toggle, minimise, show the status. Never saves.
     void handle_toggle();
+    // The main screen's reports of the user's changes: each goes into the state (or the
+    // controller's view and theme) and is saved at once. A failed save throws after the change.
+    void handle_settings_change(const std::string& key, bool value);
+    void handle_intensity_change(const std::string& intensity_key, int value);
+    // Saves the view; the screen asks for the new window size right after.
+    void handle_advanced_mode_change(bool is_advanced);
+    // The theme button has already switched the palette: the window follows, then the save.
+    void handle_theme_change(const std::string& theme);
+    // The twelve settings in the state's order, the view, the theme and, in the basic view with a
+    // screen shown, its activity level; merged into the stored record.
+    void save_preferences();
     // Global hotkeys.
     void setup_hotkeys();
     void on_hotkey_stop();

@@ -38,11 +38,17 @@ using Clock = std::chrono::steady_clock;
 
 bool on_ui_thread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
 
-// Records each call with whether it ran on the UI thread and whether the window was minimised.
+// Records each call with whether it ran on the UI thread and whether the window was minimised;
+// keeps the controller's callbacks so a test can report what a user did, as the screen would.
 class FakeScreen : public IMainScreen {
 public:
-    FakeScreen(QWidget* root, Journal& journal, bool throw_on_status)
-        : IMainScreen(root), root_(root), journal_(journal), throw_on_status_(throw_on_status) {}
+    FakeScreen(QWidget* root, Journal& journal, bool throw_on_status, MainScreenCallbacks callbacks, int level)
+        : IMainScreen(root),
+          callbacks(std::move(callbacks)),
+          level(level),
+          root_(root),
+          journal_(journal),
+          throw_on_status_(throw_on_status) {}
 
     void update_status(bool running) override {
         journal_.add(std::string("update_status(") + (running ? "true" : "false") + ")" +
@@ -52,7 +58,10 @@ public:
     void load_settings(const nlohmann::ordered_json&, bool advanced_mode) override {
         journal_.add(std::string("load_settings(") + (advanced_mode ? "advanced" : "basic") + ")");
     }
-    int activity_level() const override { return 1; }
+    int activity_level() const override { return level; }
+
+    MainScreenCallbacks callbacks;
+    int level;
 
 private:
     QWidget* root_;
@@ -98,8 +107,8 @@ struct AppRig {
         if (real_screen) {
             deps.make_main_screen = AppDeps::production().make_main_screen;
         } else {
-            deps.make_main_screen = [this](QWidget* root, AutomationState&, const MainScreenCallbacks&) {
-                return new FakeScreen(root, journal, screen_throws);
+            deps.make_main_screen = [this](QWidget* root, AutomationState&, const MainScreenCallbacks& callbacks) {
+                return new FakeScreen(root, journal, screen_throws, callbacks, screen_level);
             };
         }
         deps.detect_system_theme = [this] {
@@ -135,6 +144,27 @@ struct AppRig {
         return !watchdog_fired;
     }
 
+    // Start-up without the event loop: preferences, window, screen. The fake screen it built.
+    FakeScreen* show() {
+        app->_load_preferences();
+        app->_create_window();
+        app->_show_main_screen();
+        return dynamic_cast<FakeScreen*>(app->main_screen.load());
+    }
+
+    // The stored record as the file holds it, keys in file order.
+    nlohmann::ordered_json stored() const {
+        std::ifstream in(config::PREFERENCES_FILE(), std::ios::binary);
+        return nlohmann::ordered_json::parse(in);
+    }
+
+    // Makes every save fail: the file's replacement cannot be written where it goes.
+    void block_saves() const {
+        guitest::fs::path tmp = config::PREFERENCES_FILE();
+        tmp += ".tmp";
+        guitest::fs::create_directory(tmp);
+    }
+
     bool preferences_written() const { return guitest::fs::exists(config::PREFERENCES_FILE()); }
     // The file's bytes; nullopt while there is none.
     std::optional<std::string> preferences_bytes() const {
@@ -154,6 +184,7 @@ struct AppRig {
     fakes::FakeKeySource* listener = nullptr;
     Journal journal;
     bool screen_throws = false;
+    int screen_level = 1;
     std::string detected_theme = "dark";
     int detector_calls = 0;
     std::chrono::milliseconds bound{300};
@@ -409,6 +440,149 @@ TEST(VarnelAppPreferences, TheStoredThemeOrElseTheSystemsIsAppliedBeforeTheWindo
         if (!row.preferences) {
             EXPECT_FALSE(rig.preferences_written()) << "the detected theme is not written back";
         }
+    }
+}
+
+// The twelve settings in the state's order: every switch off and every level Medium, but for the
+// entries given (written as JSON members, e.g. R"("enable_scrolling": true)").
+std::string settings_with(const std::vector<std::pair<std::string, std::string>>& changed) {
+    nlohmann::ordered_json record = AutomationState().get_settings_dict();
+    for (const auto& [key, value] : changed) record[key] = nlohmann::ordered_json::parse(value);
+    return record.dump();
+}
+
+// The record as JSON text with extra members before and after the twelve settings.
+nlohmann::ordered_json record_of(const std::string& before, const std::string& settings, const std::string& after) {
+    nlohmann::ordered_json record = nlohmann::ordered_json::parse("{" + before + "}");
+    for (const std::string& part : {settings, "{" + after + "}"}) {
+        const nlohmann::ordered_json members = nlohmann::ordered_json::parse(part);
+        for (const auto& [key, value] : members.items()) record[key] = value;
+    }
+    return record;
+}
+
+TEST(VarnelAppSaving, EachReportedChangeGoesIntoTheStateIsLoggedAndSavesTheWholeRecordInOrder) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> preferences;
+        int screen_level;
+        std::function<void(VarnelApp&, FakeScreen&)> action;
+        std::string log_line;
+        nlohmann::ordered_json expected;
+    };
+    const std::vector<Row> rows = {
+        {"a switch, first change ever (the detected theme is written)", std::nullopt, 1,
+         [](VarnelApp&, FakeScreen& s) { s.callbacks.on_settings_change("enable_scrolling", true); },
+         "Setting changed: enable_scrolling=True",
+         record_of("", settings_with({{"enable_scrolling", "true"}}),
+                   R"("advanced_mode": false, "theme": "dark", "activity_level": 1)")},
+        {"a switch off again", R"({"enable_keyboard_activity": true, "theme": "dark"})", 1,
+         [](VarnelApp&, FakeScreen& s) { s.callbacks.on_settings_change("enable_keyboard_activity", false); },
+         "Setting changed: enable_keyboard_activity=False",
+         record_of(R"("enable_keyboard_activity": false, "theme": "dark")", settings_with({}),
+                   R"("advanced_mode": false, "activity_level": 1)")},
+        {"an intensity in the basic view", std::nullopt, 2,
+         [](VarnelApp&, FakeScreen& s) { s.callbacks.on_intensity_change("app_intensity", 2); },
+         "Intensity changed: app_intensity=High",
+         record_of("", settings_with({{"app_intensity", "2"}}),
+                   R"("advanced_mode": false, "theme": "dark", "activity_level": 2)")},
+        {"an intensity in the advanced view keeps the stored level",
+         R"({"activity_level": 0, "advanced_mode": true, "theme": "dark"})", 2,
+         [](VarnelApp&, FakeScreen& s) { s.callbacks.on_intensity_change("mouse_intensity", 0); },
+         "Intensity changed: mouse_intensity=Low",
+         record_of(R"("activity_level": 0, "advanced_mode": true, "theme": "dark")",
+                   settings_with({{"mouse_intensity", "0"}}), "")},
+        {"the advanced view on", std::nullopt, 1,
+         [](VarnelApp&, FakeScreen& s) { s.callbacks.on_advanced_mode_change(true); }, "Advanced mode enabled",
+         record_of("", settings_with({}), R"("advanced_mode": true, "theme": "dark")")},
+        {"the basic view again stores the screen's level",
+         R"({"advanced_mode": true, "theme": "light", "activity_level": 0})", 2,
+         [](VarnelApp&, FakeScreen& s) { s.callbacks.on_advanced_mode_change(false); }, "Advanced mode disabled",
+         record_of(R"("advanced_mode": false, "theme": "light", "activity_level": 2)", settings_with({}), "")},
+        {"the theme, after the theme button switched it", std::nullopt, 1,
+         [](VarnelApp&, FakeScreen& s) {
+             ui::set_theme("light");
+             s.callbacks.on_theme_change("light");
+         },
+         "Theme changed to light",
+         record_of("", settings_with({}), R"("advanced_mode": false, "theme": "light", "activity_level": 1)")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AppRig rig(row.preferences);
+        rig.screen_level = row.screen_level;
+        FakeScreen* screen = rig.show();
+        ASSERT_NE(screen, nullptr);
+        LogCapture log(std::vector<std::string>{"__main__", "storage_manager"});
+        row.action(*rig.app, *screen);
+        EXPECT_EQ(log.messages(spdlog::level::info).front(), row.log_line);
+        EXPECT_EQ(log.count("Preferences saved"), 1u);
+        EXPECT_EQ(rig.stored().dump(), row.expected.dump());
+        // The state holds what was saved.
+        const nlohmann::ordered_json in_state = rig.app->state.get_settings_dict();
+        const nlohmann::ordered_json stored = rig.stored();
+        for (const auto& [key, value] : in_state.items()) EXPECT_EQ(stored[key], value) << key;
+    }
+}
+
+TEST(VarnelAppSaving, AFailedSaveStopsTheHandlerAndTheChangeStays) {
+    struct Row {
+        const char* name;
+        std::function<void(FakeScreen&)> action;
+        std::function<bool(VarnelApp&)> changed;
+    };
+    const std::vector<Row> rows = {
+        {"switch", [](FakeScreen& s) { s.callbacks.on_settings_change("switch_apps", true); },
+         [](VarnelApp& a) { return a.state.switch_apps.load(); }},
+        {"intensity", [](FakeScreen& s) { s.callbacks.on_intensity_change("tab_intensity", 0); },
+         [](VarnelApp& a) { return a.state.tab_intensity.load() == 0; }},
+        {"view", [](FakeScreen& s) { s.callbacks.on_advanced_mode_change(true); },
+         [](VarnelApp& a) { return a.advanced_mode; }},
+        {"theme",
+         [](FakeScreen& s) {
+             ui::set_theme("light");
+             s.callbacks.on_theme_change("light");
+         },
+         [](VarnelApp& a) { return a.current_theme == "light"; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string stored = R"({"theme": "dark"})";
+        AppRig rig(stored);
+        FakeScreen* screen = rig.show();
+        rig.block_saves();
+        LogCapture log("__main__");
+        EXPECT_ANY_THROW(row.action(*screen));
+        EXPECT_TRUE(row.changed(*rig.app));
+        EXPECT_FALSE(log.contains("Preferences saved"));
+        EXPECT_EQ(rig.preferences_bytes(), stored);
+    }
+}
+
+// The theme's icons beside the test program, where the program looks for them.
+QImage icon_image(const QIcon& icon) { return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); }
+QImage icon_file_image(const std::string& name) {
+    return icon_image(QIcon(QCoreApplication::applicationDirPath() + "/" + QString::fromStdString(name)));
+}
+
+TEST(VarnelAppSaving, AThemeChangeRecoloursTheWindowAndSetsItsIconEvenWhenTheSaveFails) {
+    for (bool save_fails : {false, true}) {
+        SCOPED_TRACE(save_fails ? "the save fails" : "the save works");
+        AppRig rig(R"({"theme": "dark"})");
+        FakeScreen* screen = rig.show();
+        QWidget* root = rig.app->root.load();
+        ASSERT_EQ(icon_image(root->windowIcon()), icon_file_image("icon_dark.ico"));
+        ASSERT_NE(icon_file_image("icon_dark.ico"), icon_file_image("icon_light.ico"));
+        if (save_fails) rig.block_saves();
+        ui::set_theme("light");
+        try {
+            screen->callbacks.on_theme_change("light");
+        } catch (...) {
+            EXPECT_TRUE(save_fails);
+        }
+        EXPECT_EQ(root->palette().color(QPalette::Window), QColor("#FFFFFF"));
+        EXPECT_EQ(icon_image(root->windowIcon()), icon_file_image("icon_light.ico"));
+        EXPECT_EQ(rig.stored()["theme"], save_fails ? "dark" : "light");
     }
 }
 
