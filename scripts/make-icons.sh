@@ -3,7 +3,8 @@
 # writes them into assets/: icon.ico (neutral, blue tile), icon_dark.ico and icon_light.ico, each
 # with the seven images 16, 24, 32, 48, 64, 128 and 256 px; and the logo pair of the main screen,
 # logo_dark.png (light lettering, for the dark look) and logo_light.png (dark lettering), 128 px
-# high (shown at 64). Needs ImageMagick 6 (`convert`) and the DejaVu Sans Bold font.
+# high (shown at 64, then 190 wide: narrow enough for the header of the basic window's left
+# column). Needs ImageMagick 6 (`convert`) and the DejaVu Sans Bold font.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CONVERT=/usr/bin/convert
@@ -42,9 +43,9 @@ FONT=$(fc-match -f '%{file}' 'DejaVu Sans:bold' 2>/dev/null || true)
 [ -n "$FONT" ] || FONT=DejaVu-Sans-Bold
 logo() {
   "$CONVERT" "$work/$1" -filter Lanczos -resize 128x128 "$work/mark.png"
-  "$CONVERT" -background none -fill "$2" -font "$FONT" -pointsize 72 label:Nudgewell -trim +repage \
+  "$CONVERT" -background none -fill "$2" -font "$FONT" -pointsize 40 label:Nudgewell -trim +repage \
     "$work/text.png"
-  "$CONVERT" -background none "$work/mark.png" \( -size 28x128 xc:none \) \
+  "$CONVERT" -background none "$work/mark.png" \( -size 20x128 xc:none \) \
     \( "$work/text.png" -gravity center -extent x128 \) -gravity center +append +repage -depth 8 "assets/$3"
 }
 logo icon_dark.png '#FFFFFF' logo_dark.png
