@@ -14,7 +14,7 @@
 #include "core/record_form.h"
 #include "core/storage_manager.h"
 #include "core/stored_values.h"
-#include "ui/start_button_screen.h"
+#include "ui/main_screen.h"
 #include "ui/theme.h"
 #include "ui/ui_dispatch.h"
 
@@ -80,7 +80,7 @@ AppDeps AppDeps::production() {
     deps.make_engine = [](AutomationState& state) { return std::make_unique<AutomationEngine>(state); };
     deps.hotkey_parts = [] { return HotkeyManager::Parts::production(); };
     deps.make_main_screen = [](QWidget* root, AutomationState& state, const MainScreenCallbacks& callbacks) {
-        return new StartButtonScreen(root, state, callbacks);
+        return new ui::MainScreen(root, state, callbacks, ui::ScreenEnv::production());
     };
     deps.detect_system_theme = [] { return config::detect_system_theme(); };
     return deps;

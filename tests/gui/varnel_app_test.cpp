@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -26,7 +27,12 @@
 #include "fakes/journal.h"
 #include "fakes/log_capture.h"
 #include "gui_support.h"
-#include "ui/start_button_screen.h"
+#include "ui/kit/button.h"
+#include "ui/kit/step_slider.h"
+#include "ui/modern_switch.h"
+#include "ui/setting_row.h"
+#include "ui/snap_slider.h"
+#include "ui/main_screen.h"
 #include "ui/theme.h"
 
 namespace {
@@ -376,12 +382,12 @@ TEST(VarnelAppToggle, TheStartEndButtonTogglesMinimisesShowsTheStatusAndNeverSav
     std::vector<Seen> seen;
     rig.run([&] {
         QWidget* root = rig.app->root.load();
-        auto* screen = root->findChild<StartButtonScreen*>();
+        auto* screen = dynamic_cast<ui::MainScreen*>(rig.app->main_screen.load());
         ASSERT_NE(screen, nullptr);
         for (int i = 0; i < 2; ++i) {
             root->showNormal();
-            screen->toggle_btn()->click();
-            seen.push_back({rig.app->state.automation_running.load(), root->isMinimized(), screen->toggle_btn()->text()});
+            screen->toggle_btn->click();
+            seen.push_back({rig.app->state.automation_running.load(), root->isMinimized(), screen->toggle_btn->text()});
         }
         root->close();
     });
@@ -584,6 +590,67 @@ TEST(VarnelAppSaving, AThemeChangeRecoloursTheWindowAndSetsItsIconEvenWhenTheSav
         EXPECT_EQ(icon_image(root->windowIcon()), icon_file_image("icon_light.ico"));
         EXPECT_EQ(rig.stored()["theme"], save_fails ? "dark" : "light");
     }
+}
+
+// The real screen in the controller's window: one move of the Activity Level gives six saves;
+// a save that fails is reported at ERROR and the window goes on.
+TEST(VarnelAppWithTheMainScreen, OneActivityLevelMoveSavesSixTimesAndAFailedSaveIsReported) {
+    AppRig rig(R"({"theme": "dark"})", /*real_screen=*/true);
+    rig.app->_load_preferences();
+    rig.app->_create_window();
+    rig.app->_show_main_screen();
+    auto* screen = dynamic_cast<ui::MainScreen*>(rig.app->main_screen.load());
+    ASSERT_NE(screen, nullptr);
+    rig.app->root.load()->show();
+    kit::StepSlider* level = screen->activity_level_slider->slider();
+    auto slide_to = [&](int position) {
+        QTest::mouseClick(level, Qt::LeftButton, {}, QPoint(level->knob_center(position), level->height() / 2));
+    };
+    {
+        LogCapture log(std::vector<std::string>{"__main__", "storage_manager"});
+        slide_to(2);
+        std::size_t saved = 0;
+        for (const std::string& m : log.messages()) saved += m.rfind("Preferences saved: ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(saved, 6u);
+        EXPECT_EQ(log.count("Preferences saved"), 6u);
+        const auto stored = rig.stored();
+        for (const char* key : {"mouse_intensity", "click_intensity", "scroll_intensity", "tab_intensity",
+                                "app_intensity", "keyboard_intensity"})
+            EXPECT_EQ(stored[key], 2) << key;
+        EXPECT_EQ(stored["activity_level"], 2);
+        EXPECT_EQ(rig.app->state.keyboard_intensity.load(), 2);
+    }
+    {
+        rig.block_saves();
+        const auto before = rig.preferences_bytes();
+        LogCapture log("__main__");
+        testing::internal::CaptureStderr();
+        QTest::mouseClick(screen->setting_rows.at("switch_tabs")->modern_switch()->toggle_switch(), Qt::LeftButton);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(rig.app->state.switch_tabs.load()) << "the change stays";
+        EXPECT_TRUE(log.contains("Setting changed: switch_tabs=True"));
+        EXPECT_FALSE(log.contains("Preferences saved"));
+        ASSERT_EQ(log.messages(spdlog::level::err).size(), 1u);
+        EXPECT_EQ(log.messages(spdlog::level::err)[0].rfind("Exception in event handler: ", 0), 0u);
+        EXPECT_NE(err.find("Exception in event handler: "), std::string::npos);
+        EXPECT_EQ(rig.preferences_bytes(), before);
+        EXPECT_NE(rig.app->root.load(), nullptr) << "the window goes on";
+    }
+}
+
+TEST(VarnelAppWithTheMainScreen, AStartBeforeTheScreenExistsShowsEndOnTheRealButton) {
+    AppRig rig(R"({"theme": "dark"})", /*real_screen=*/true);
+    rig.app->state.start();
+    rig.app->_load_preferences();
+    rig.app->_create_window();
+    rig.app->_show_main_screen();
+    auto* screen = dynamic_cast<ui::MainScreen*>(rig.app->main_screen.load());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->toggle_btn->text(), "End");
+    // The first click stops what runs, as the button says.
+    screen->toggle_btn->click();
+    EXPECT_FALSE(rig.app->state.automation_running.load());
+    EXPECT_EQ(screen->toggle_btn->text(), "Start");
 }
 
 }  // namespace
