@@ -13,7 +13,7 @@ failed=0
 current=
 PID=
 [ -n "${DISPLAY:-}" ] || { echo "FAIL: no X display (run inside scripts/x11-session.sh)"; echo "0 passed, 1 failed"; exit 1; }
-for tool in xdotool xprop; do
+for tool in xdotool xprop import convert; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; echo "0 passed, 1 failed"; exit 1; }
 done
 WORK=$(mktemp -d)
@@ -86,6 +86,41 @@ at_level() {
       substr($0, length($0) - length(s) + 1) == s {found = 1; exit} END {exit !found}' "$f" ||
       { fail "no $level record of $name: $p"; return 1; }
   done
+}
+
+# off_switches WINDOW: the centres "x y" of the switches that are off in the dark theme, top to
+# bottom (a switch's off track is the only #2A2A2A area at least 18 wide and 20 high; borders and
+# lines of that colour are 1 wide).
+off_switches() {
+  import -window "$1" "$WORK/shot.png" 2>/dev/null || return 1
+  convert "$WORK/shot.png" -depth 8 txt:- | awk '
+    NR > 1 && index($0, "#2A2A2A") { split($1, p, /[,:]/); c[p[1] "," p[2]] = 1; if (p[1] > mx) mx = p[1]; if (p[2] > my) my = p[2] }
+    END {
+      for (y = 0; y <= my; y++) for (x = 0; x <= mx; x++) {
+        if (!((x "," y) in c) || ((x - 1) "," y) in c) continue
+        for (e = x; ((e + 1) "," y) in c; e++) ;
+        probe = e - 3
+        if (e - x + 1 < 18 || (probe "," (y - 1)) in c) continue
+        for (h = 0; (probe "," (y + h)) in c; h++) ;
+        if (h >= 20) print int((x + e) / 2), y + int(h / 2)
+      }
+    }' | sort -n -k2,2 -k1,1
+}
+
+# pixel WINDOW X Y: the colour "#RRGGBB" of one pixel of the window.
+pixel() {
+  import -window "$1" "$WORK/pixel.png" 2>/dev/null || return 1
+  convert "$WORK/pixel.png" -crop "1x1+$2+$3" -depth 8 txt:- | awk 'NR == 2 {print $3}'
+}
+
+# window_size WINDOW: "WxH" as the X server has it.
+window_size() { xdotool getwindowgeometry "$1" | awk '/Geometry:/ {print $2}'; }
+
+# wait_size WINDOW WxH SECONDS
+wait_size() {
+  local i
+  for i in $(seq $(( $3 * 10 ))); do [ "$(window_size "$1")" = "$2" ] && return 0; sleep 0.1; done
+  fail "window size $(window_size "$1"), not $2"
 }
 
 # ---------------------------------------------------------------- cases
@@ -338,6 +373,81 @@ case_hotkey_during_start_up() {
   fail "no hotkey arrived before the window was created in three starts"
 }
 
+# A click on the Mouse Movement switch (the second switch from the top, after Advanced Mode)
+# saves it at once; the next start shows it on.
+case_a_switch_click_is_saved_and_shown_at_the_next_start() {
+  fresh_home
+  mkdir -p "$D"
+  printf '{\n  "theme": "dark"\n}' >"$D/preferences.json"
+  "$B" --debug >"$T/out" 2>"$T/err" &
+  PID=$!
+  wait_for "$L" "Main screen displayed" 15 || return 1
+  local w switches target x y
+  w=$(main_window 10) || fail "no window" || return 1
+  sleep 0.5
+  switches=$(off_switches "$w")
+  [ "$(printf '%s\n' "$switches" | grep -c .)" -eq 7 ] || fail "not seven switches off at the first start: $(printf '%s' "$switches" | tr '\n' ';')" || return 1
+  target=$(printf '%s\n' "$switches" | sed -n 2p)
+  x=${target% *}; y=${target#* }
+  xdotool mousemove --window "$w" "$x" "$y" click 1
+  wait_for "$D/preferences.json" '"enable_mouse_movement": true' 5 || return 1
+  wait_for "$L" "Setting changed: enable_mouse_movement=True" 5 || return 1
+  at_level "$L" INFO __main__ "Setting changed: enable_mouse_movement=True" || return 1
+  at_level "$L" DEBUG __main__ "Preferences saved" || return 1
+  grep -qF '"enable_clicks": false' "$D/preferences.json" || fail "the other switches were not saved with it" || return 1
+  "$CLOSE" Nudgewell 5 || fail "close helper" || return 1
+  wait_exit 10 || return 1
+  [ "$RC" -eq 0 ] || fail "exit status $RC" || return 1
+
+  # The pointer away from the switch, whose knob would show its hover colour.
+  xdotool mousemove 0 0
+  "$B" >"$T/out2" 2>"$T/err2" &
+  PID=$!
+  w=$(main_window 15) || fail "no window at the second start" || return 1
+  sleep 1
+  [ "$(pixel "$w" "$x" "$y")" = "#FFFFFF" ] || fail "the switch is not shown on at the next start: $(pixel "$w" "$x" "$y")" || return 1
+  [ "$(off_switches "$w" | grep -c .)" -eq 6 ] || fail "not six switches off at the next start" || return 1
+  "$CLOSE" Nudgewell 5 || fail "close helper" || return 1
+  wait_exit 10 || return 1
+  [ "$RC" -eq 0 ] || fail "exit status $RC at the second start" || return 1
+  ! grep -q '^ERROR ' "$L" || fail "an error line: $(grep '^ERROR ' "$L" | head -1)" || return 1
+}
+
+# The Advanced Mode switch (the topmost) resizes the real window to 750x780 and is saved; the next
+# start opens at that size.
+case_the_advanced_view_resizes_the_window_and_the_next_start_opens_at_its_size() {
+  fresh_home
+  "$B" --debug >"$T/out" 2>"$T/err" &
+  PID=$!
+  wait_for "$L" "Main screen displayed" 15 || return 1
+  local w target
+  w=$(main_window 10) || fail "no window" || return 1
+  sleep 0.5
+  [ "$(window_size "$w")" = "715x570" ] || fail "first size $(window_size "$w")" || return 1
+  target=$(off_switches "$w" | sed -n 1p)
+  [ -n "$target" ] || fail "no switch found" || return 1
+  xdotool mousemove --window "$w" ${target% *} ${target#* } click 1
+  wait_for "$D/preferences.json" '"advanced_mode": true' 5 || return 1
+  wait_size "$w" 750x780 5 || return 1
+  xprop -id "$w" WM_NORMAL_HINTS | grep -q 'maximum size: 750 by 780' || fail "the window can be resized in the advanced view" || return 1
+  in_order "$L" "- __main__ - Advanced mode enabled" "- __main__ - Preferences saved" "- __main__ - Window resized to 750x780" || return 1
+  ! grep -qF '"activity_level"' "$D/preferences.json" || fail "the advanced view stored an activity level" || return 1
+  "$CLOSE" Nudgewell 5 || fail "close helper" || return 1
+  wait_exit 10 || return 1
+  [ "$RC" -eq 0 ] || fail "exit status $RC" || return 1
+
+  "$B" --debug >"$T/out2" 2>"$T/err2" &
+  PID=$!
+  w=$(main_window 15) || fail "no window at the second start" || return 1
+  wait_size "$w" 750x780 5 || return 1
+  wait_for "$L" "Preferences loaded: advanced_mode=True, theme=dark" 5 || return 1
+  "$CLOSE" Nudgewell 5 || fail "close helper" || return 1
+  wait_exit 10 || return 1
+  [ "$RC" -eq 0 ] || fail "exit status $RC at the second start" || return 1
+  [ "$(grep -c -- '- __main__ - Window resized to 715x570' "$L")" -eq 1 ] ||
+    fail "the window was not opened at the stored size at the second start" || return 1
+}
+
 run_case() {
   current=$1
   if "$1"; then
@@ -360,6 +470,8 @@ run_case case_closed_standard_output
 run_case case_hotkeys_drive_the_pointer_and_the_emergency_stop_ends_the_process
 run_case case_closing_while_running_ends_the_process
 run_case case_hotkey_during_start_up
+run_case case_a_switch_click_is_saved_and_shown_at_the_next_start
+run_case case_the_advanced_view_resizes_the_window_and_the_next_start_opens_at_its_size
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
