@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -150,12 +151,17 @@ struct AppRig {
         return !watchdog_fired;
     }
 
-    // Start-up without the event loop: preferences, window, screen. The fake screen it built.
-    FakeScreen* show() {
-        app->_load_preferences();
-        app->_create_window();
-        app->_show_main_screen();
-        return dynamic_cast<FakeScreen*>(app->main_screen.load());
+    // The whole start-up; once the event loop runs, step gets the screen the controller built and
+    // then the window is closed.
+    template <class Screen>
+    void with_screen(const std::function<void(Screen&)>& step) {
+        const bool ended = run([&] {
+            auto* screen = dynamic_cast<Screen*>(app->main_screen.load());
+            EXPECT_NE(screen, nullptr);
+            if (screen) step(*screen);
+            if (QWidget* window = app->root.load()) window->close();
+        });
+        EXPECT_TRUE(ended);
     }
 
     // The stored record as the file holds it, keys in file order.
@@ -517,12 +523,15 @@ TEST(VarnelAppSaving, EachReportedChangeGoesIntoTheStateIsLoggedAndSavesTheWhole
         SCOPED_TRACE(row.name);
         AppRig rig(row.preferences);
         rig.screen_level = row.screen_level;
-        FakeScreen* screen = rig.show();
-        ASSERT_NE(screen, nullptr);
-        LogCapture log(std::vector<std::string>{"__main__", "storage_manager"});
-        row.action(*rig.app, *screen);
-        EXPECT_EQ(log.messages(spdlog::level::info).front(), row.log_line);
-        EXPECT_EQ(log.count("Preferences saved"), 1u);
+        std::vector<std::string> logged;
+        rig.with_screen<FakeScreen>([&](FakeScreen& screen) {
+            LogCapture log(std::vector<std::string>{"__main__", "storage_manager"});
+            row.action(*rig.app, screen);
+            logged = log.messages();
+        });
+        ASSERT_FALSE(logged.empty());
+        EXPECT_EQ(logged.front(), row.log_line);
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), "Preferences saved"), 1);
         EXPECT_EQ(rig.stored().dump(), row.expected.dump());
         // The state holds what was saved.
         const nlohmann::ordered_json in_state = rig.app->state.get_settings_dict();
@@ -555,10 +564,11 @@ TEST(VarnelAppSaving, AFailedSaveStopsTheHandlerAndTheChangeStays) {
         SCOPED_TRACE(row.name);
         const std::string stored = R"({"theme": "dark"})";
         AppRig rig(stored);
-        FakeScreen* screen = rig.show();
-        rig.block_saves();
         LogCapture log("__main__");
-        EXPECT_ANY_THROW(row.action(*screen));
+        rig.with_screen<FakeScreen>([&](FakeScreen& screen) {
+            rig.block_saves();
+            EXPECT_ANY_THROW(row.action(screen));
+        });
         EXPECT_TRUE(row.changed(*rig.app));
         EXPECT_FALSE(log.contains("Preferences saved"));
         EXPECT_EQ(rig.preferences_bytes(), stored);
@@ -575,19 +585,20 @@ TEST(VarnelAppSaving, AThemeChangeRecoloursTheWindowAndSetsItsIconEvenWhenTheSav
     for (bool save_fails : {false, true}) {
         SCOPED_TRACE(save_fails ? "the save fails" : "the save works");
         AppRig rig(R"({"theme": "dark"})");
-        FakeScreen* screen = rig.show();
-        QWidget* root = rig.app->root.load();
-        ASSERT_EQ(icon_image(root->windowIcon()), icon_file_image("icon_dark.ico"));
-        ASSERT_NE(icon_file_image("icon_dark.ico"), icon_file_image("icon_light.ico"));
-        if (save_fails) rig.block_saves();
-        ui::set_theme("light");
-        try {
-            screen->callbacks.on_theme_change("light");
-        } catch (...) {
-            EXPECT_TRUE(save_fails);
-        }
-        EXPECT_EQ(root->palette().color(QPalette::Window), QColor("#FFFFFF"));
-        EXPECT_EQ(icon_image(root->windowIcon()), icon_file_image("icon_light.ico"));
+        rig.with_screen<FakeScreen>([&](FakeScreen& screen) {
+            QWidget* root = rig.app->root.load();
+            ASSERT_EQ(icon_image(root->windowIcon()), icon_file_image("icon_dark.ico"));
+            ASSERT_NE(icon_file_image("icon_dark.ico"), icon_file_image("icon_light.ico"));
+            if (save_fails) rig.block_saves();
+            ui::set_theme("light");
+            try {
+                screen.callbacks.on_theme_change("light");
+            } catch (...) {
+                EXPECT_TRUE(save_fails);
+            }
+            EXPECT_EQ(root->palette().color(QPalette::Window), QColor("#FFFFFF"));
+            EXPECT_EQ(icon_image(root->windowIcon()), icon_file_image("icon_light.ico"));
+        });
         EXPECT_EQ(rig.stored()["theme"], save_fails ? "dark" : "light");
     }
 }
@@ -596,61 +607,54 @@ TEST(VarnelAppSaving, AThemeChangeRecoloursTheWindowAndSetsItsIconEvenWhenTheSav
 // a save that fails is reported at ERROR and the window goes on.
 TEST(VarnelAppWithTheMainScreen, OneActivityLevelMoveSavesSixTimesAndAFailedSaveIsReported) {
     AppRig rig(R"({"theme": "dark"})", /*real_screen=*/true);
-    rig.app->_load_preferences();
-    rig.app->_create_window();
-    rig.app->_show_main_screen();
-    auto* screen = dynamic_cast<ui::MainScreen*>(rig.app->main_screen.load());
-    ASSERT_NE(screen, nullptr);
-    rig.app->root.load()->show();
-    kit::StepSlider* level = screen->activity_level_slider->slider();
-    auto slide_to = [&](int position) {
-        QTest::mouseClick(level, Qt::LeftButton, {}, QPoint(level->knob_center(position), level->height() / 2));
-    };
-    {
-        LogCapture log(std::vector<std::string>{"__main__", "storage_manager"});
-        slide_to(2);
-        std::size_t saved = 0;
-        for (const std::string& m : log.messages()) saved += m.rfind("Preferences saved: ", 0) == 0 ? 1 : 0;
-        EXPECT_EQ(saved, 6u);
-        EXPECT_EQ(log.count("Preferences saved"), 6u);
-        const auto stored = rig.stored();
-        for (const char* key : {"mouse_intensity", "click_intensity", "scroll_intensity", "tab_intensity",
-                                "app_intensity", "keyboard_intensity"})
-            EXPECT_EQ(stored[key], 2) << key;
-        EXPECT_EQ(stored["activity_level"], 2);
-        EXPECT_EQ(rig.app->state.keyboard_intensity.load(), 2);
-    }
-    {
-        rig.block_saves();
-        const auto before = rig.preferences_bytes();
-        LogCapture log("__main__");
-        testing::internal::CaptureStderr();
-        QTest::mouseClick(screen->setting_rows.at("switch_tabs")->modern_switch()->toggle_switch(), Qt::LeftButton);
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(rig.app->state.switch_tabs.load()) << "the change stays";
-        EXPECT_TRUE(log.contains("Setting changed: switch_tabs=True"));
-        EXPECT_FALSE(log.contains("Preferences saved"));
-        ASSERT_EQ(log.messages(spdlog::level::err).size(), 1u);
-        EXPECT_EQ(log.messages(spdlog::level::err)[0].rfind("Exception in event handler: ", 0), 0u);
-        EXPECT_NE(err.find("Exception in event handler: "), std::string::npos);
-        EXPECT_EQ(rig.preferences_bytes(), before);
-        EXPECT_NE(rig.app->root.load(), nullptr) << "the window goes on";
-    }
+    rig.with_screen<ui::MainScreen>([&](ui::MainScreen& screen) {
+        kit::StepSlider* level = screen.activity_level_slider->slider();
+        auto slide_to = [&](int position) {
+            QTest::mouseClick(level, Qt::LeftButton, {}, QPoint(level->knob_center(position), level->height() / 2));
+        };
+        {
+            LogCapture log(std::vector<std::string>{"__main__", "storage_manager"});
+            slide_to(2);
+            std::size_t saved = 0;
+            for (const std::string& m : log.messages()) saved += m.rfind("Preferences saved: ", 0) == 0 ? 1 : 0;
+            EXPECT_EQ(saved, 6u);
+            EXPECT_EQ(log.count("Preferences saved"), 6u);
+            const auto stored = rig.stored();
+            for (const char* key : {"mouse_intensity", "click_intensity", "scroll_intensity", "tab_intensity",
+                                    "app_intensity", "keyboard_intensity"})
+                EXPECT_EQ(stored[key], 2) << key;
+            EXPECT_EQ(stored["activity_level"], 2);
+            EXPECT_EQ(rig.app->state.keyboard_intensity.load(), 2);
+        }
+        {
+            rig.block_saves();
+            const auto before = rig.preferences_bytes();
+            LogCapture log("__main__");
+            testing::internal::CaptureStderr();
+            QTest::mouseClick(screen.setting_rows.at("switch_tabs")->modern_switch()->toggle_switch(), Qt::LeftButton);
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(rig.app->state.switch_tabs.load()) << "the change stays";
+            EXPECT_TRUE(log.contains("Setting changed: switch_tabs=True"));
+            EXPECT_FALSE(log.contains("Preferences saved"));
+            ASSERT_EQ(log.messages(spdlog::level::err).size(), 1u);
+            EXPECT_EQ(log.messages(spdlog::level::err)[0].rfind("Exception in event handler: ", 0), 0u);
+            EXPECT_NE(err.find("Exception in event handler: "), std::string::npos);
+            EXPECT_EQ(rig.preferences_bytes(), before);
+            EXPECT_NE(rig.app->root.load(), nullptr) << "the window goes on";
+        }
+    });
 }
 
 TEST(VarnelAppWithTheMainScreen, AStartBeforeTheScreenExistsShowsEndOnTheRealButton) {
     AppRig rig(R"({"theme": "dark"})", /*real_screen=*/true);
     rig.app->state.start();
-    rig.app->_load_preferences();
-    rig.app->_create_window();
-    rig.app->_show_main_screen();
-    auto* screen = dynamic_cast<ui::MainScreen*>(rig.app->main_screen.load());
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->toggle_btn->text(), "End");
-    // The first click stops what runs, as the button says.
-    screen->toggle_btn->click();
-    EXPECT_FALSE(rig.app->state.automation_running.load());
-    EXPECT_EQ(screen->toggle_btn->text(), "Start");
+    rig.with_screen<ui::MainScreen>([&](ui::MainScreen& screen) {
+        EXPECT_EQ(screen.toggle_btn->text(), "End");
+        // The first click stops what runs, as the button says.
+        screen.toggle_btn->click();
+        EXPECT_FALSE(rig.app->state.automation_running.load());
+        EXPECT_EQ(screen.toggle_btn->text(), "Start");
+    });
 }
 
 }  // namespace
