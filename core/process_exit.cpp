@@ -20,17 +20,17 @@ void set_exit_quiesce(std::function<void()> quiesce) {
 }
 
 void terminate_process(int code) {
-    try {
-        flush_logging();
-    } catch (...) {
-    }
     if (auto* hook = quiesce_hook(); hook && *hook) {
         try {
             (*hook)();
         } catch (...) {
         }
     }
-    std::fflush(stdout);
-    std::fflush(stderr);
+    try {
+        flush_logging();
+    } catch (...) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+    }
     std::_Exit(code);
 }

@@ -3,8 +3,9 @@
 // left held), flush the logs and standard streams, then end at once without static destructors.
 #include <functional>
 
-// Called by terminate_process before the logs are flushed; the engine installs the keyboard
-// quiesce here. Set once, at start-up.
+// Called by terminate_process first, before the logs are flushed, so that what the wait itself
+// logs reaches the outputs too; the engine installs the keyboard quiesce here. Set once, at
+// start-up.
 void set_exit_quiesce(std::function<void()> quiesce);
 
 [[noreturn]] void terminate_process(int code);

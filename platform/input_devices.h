@@ -28,7 +28,6 @@ public:
 };
 
 enum class NamedKey { Backspace, Tab, Ctrl, Alt, Command };
-const char* key_name(NamedKey key);
 
 // A key to press: a named key or a character (a Unicode code point).
 using Key = std::variant<NamedKey, char32_t>;

@@ -149,6 +149,17 @@ case_usage_error() {
   [ ! -s "$T/out" ] || fail "a usage error wrote to standard output" || return 1
   [ -d "$D" ] || fail "the data folder was not created" || return 1
   [ ! -e "$D/logs" ] || fail "a usage error created a logs folder" || return 1
+  # A value given to an option that takes none, the help option included: status 2 and no help.
+  local row args opt value
+  for row in '--debug=1|--debug|1' '--help=x|-h/--help|x' '--he=1|-h/--help|1'; do
+    IFS='|' read -r args opt value <<<"$row"
+    rc=0
+    "$B" "$args" >"$T/out" 2>"$T/err" || rc=$?
+    [ "$rc" -eq 2 ] || fail "$args: exit status $rc, not 2" || return 1
+    [ "$(cat "$T/err")" = "$(printf "usage: glidestone [-h] [--debug]\nglidestone: error: argument %s: ignored explicit argument '%s'" "$opt" "$value")" ] ||
+      fail "$args: usage error text: $(cat "$T/err")" || return 1
+    [ ! -s "$T/out" ] || fail "$args: wrote to standard output" || return 1
+  done
   rc=0
   "$B" -platform offscreen >/dev/null 2>"$T/err2" || rc=$?
   [ "$rc" -eq 2 ] && grep -qF 'unrecognized arguments: -platform offscreen' "$T/err2" ||

@@ -58,6 +58,13 @@ TEST(CommandLine, ReadsOptionsAsTheArgparseFamilyDoes) {
         // ...while a help option before it has already won.
         {{"--help", "--debug=1"}, Kind::Help, false, ""},
         {{"-hx"}, Kind::Error, false, "argument -h/--help: ignored explicit argument 'x'"},
+        // The help option takes no value either, by its full name or a prefix; the value is
+        // refused before the help would be shown.
+        {{"--help=x"}, Kind::Error, false, "argument -h/--help: ignored explicit argument 'x'"},
+        {{"--he=1"}, Kind::Error, false, "argument -h/--help: ignored explicit argument '1'"},
+        {{"--help="}, Kind::Error, false, "argument -h/--help: ignored explicit argument ''"},
+        {{"--debug", "--h=x"}, Kind::Error, false, "argument -h/--help: ignored explicit argument 'x'"},
+        {{"--help=x", "--help"}, Kind::Error, false, "argument -h/--help: ignored explicit argument 'x'"},
         {{"x", "--", "--help"}, Kind::Error, false, "unrecognized arguments: x -- --help"},
         {{"--=x"}, Kind::Error, false, "ambiguous option: --=x could match --help, --debug"},
         // Every option is named before any is acted on: an ambiguous one fails even after help...

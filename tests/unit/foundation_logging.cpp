@@ -412,4 +412,37 @@ TEST(ProcessExit, RecordLoggedRightBeforeExitIsInTheFile) {
     EXPECT_EQ(mine, (std::vector<std::string>{"CRITICAL last record before exit", "INFO keyboard quiesced"}));
 }
 
+// The keyboard's wait comes first and the flush after it: text still buffered when the process
+// decides to end is written out only once the wait is over, together with what the wait wrote.
+TEST(ProcessExit, TheKeyboardWaitComesBeforeTheFlush) {
+    const fs::path data = exit_test_folder() / "order";
+    const fs::path out = data / "standard output";
+    const fs::path file = data / "logs" / "nudgewell.log";
+    EXPECT_EXIT(
+        {
+            config::init(data);
+            setup_logging(true);
+            // Standard output into a file with a buffer of its own: nothing reaches the file
+            // before a flush.
+            if (!std::freopen(out.string().c_str(), "w", stdout)) std::_Exit(90);
+            std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+            std::fputs("buffered before the exit\n", stdout);
+            set_exit_quiesce([out] {
+                const bool flushed = file_size_or_zero(out) > 0;
+                get_logger("exit_check")->info(flushed ? "flushed before the keyboard wait" : "still buffered during the keyboard wait");
+            });
+            terminate_process(5);
+        },
+        ::testing::ExitedWithCode(5), "");
+
+    std::vector<std::string> mine;
+    for (const auto& l : parse_log(read_bytes(file))) {
+        if (l.name == "exit_check") mine.push_back(l.message);
+    }
+    EXPECT_EQ(mine, std::vector<std::string>{"still buffered during the keyboard wait"});
+    const std::string written = read_bytes(out);
+    EXPECT_EQ(written.rfind(with_system_line_ends("buffered before the exit\n"), 0), 0u) << written;
+    EXPECT_NE(written.find("still buffered during the keyboard wait"), std::string::npos) << written;
+}
+
 }  // namespace
