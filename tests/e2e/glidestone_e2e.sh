@@ -3,11 +3,12 @@
 # exit statuses and texts of the command line, the error path without a display, silent runs
 # closed the way a window manager closes a window, the --debug start-up log, the three hotkeys
 # with real pointer movement, and a hotkey during start-up. Each run gets its own XDG_DATA_HOME.
-# Usage: glidestone_e2e.sh GLIDESTONE CLOSE_WINDOW_HELPER
+# Usage: glidestone_e2e.sh GLIDESTONE CLOSE_WINDOW_HELPER KEYS_DOWN_HELPER
 # Prints one line per failed check and a closing line "N passed, M failed"; exits 1 on a failure.
 set -u
 B=$1
 CLOSE=$2
+KEYS_DOWN=$3
 passed=0
 failed=0
 current=
@@ -355,20 +356,28 @@ case_closing_while_running_ends_the_process() {
 
 # Ctrl+Shift+U pressed again and again from the moment the program starts, with a large
 # preferences file to widen the time between the hotkeys' start and the window's creation: some
-# presses arrive before the window exists. They start the simulation and crash nothing.
+# presses arrive before the window exists. They start the simulation and crash nothing. Each press
+# is a whole chord (xdotool ends after its last release) and the presses stop between two chords,
+# so no key stays down on the server for the checks that follow.
 case_hotkey_during_start_up() {
-  local attempt keys
+  local attempt keys held
   for attempt in 1 2 3; do
     fresh_home
     mkdir -p "$D"
     printf '{"theme": "dark", "padding": "%s"}' "$(head -c 1000000 /dev/zero | tr '\0' x)" >"$D/preferences.json"
-    xdotool key --delay 4 $(yes ctrl+shift+u | head -400) 2>/dev/null &
+    : >"$T/pressing"
+    (
+      n=0
+      while [ -e "$T/pressing" ] && [ "$n" -lt 2000 ]; do xdotool key ctrl+shift+u 2>/dev/null; n=$((n + 1)); done
+    ) &
     keys=$!
     "$B" --debug >/dev/null 2>&1 &
     PID=$!
-    wait_for "$L" "Main screen displayed" 15 || { kill "$keys" 2>/dev/null; return 1; }
-    kill "$keys" 2>/dev/null
-    wait "$keys" 2>/dev/null
+    wait_for "$L" "Main screen displayed" 15 || { rm -f "$T/pressing"; wait "$keys"; return 1; }
+    rm -f "$T/pressing"
+    wait "$keys"
+    held=$("$KEYS_DOWN") || fail "cannot read the keyboard's state" || return 1
+    [ -z "$held" ] || fail "keys left down after the presses: $(printf '%s' "$held" | tr '\n' ' ')" || return 1
     # Presses after the window's creation minimise it: look for it mapped or not.
     xdotool search --name '^Nudgewell$' >/dev/null 2>&1 || fail "no window after early hotkeys" || return 1
     kill -0 "$PID" 2>/dev/null || fail "the program ended" || return 1
