@@ -274,6 +274,34 @@ case_closed_standard_output() {
   ! grep -q $'\x1b' "$L" || fail "console lines landed in the log file" || return 1
 }
 
+# glidestone --debug | head -1: once the reader has gone every console line fails; the program
+# goes on, the log file gets every record, and closing the window still ends it with status 0.
+case_debug_output_reader_goes_away() {
+  fresh_home
+  mkfifo "$T/console"
+  head -1 <"$T/console" >"$T/first" &
+  local reader=$!
+  "$B" --debug >"$T/console" 2>"$T/err" &
+  PID=$!
+  wait "$reader"
+  grep -qF 'DEBUG LOGGING ENABLED' "$T/first" || fail "first console line: $(cat "$T/first")" || return 1
+  wait_for "$L" "Main screen displayed" 15 || return 1
+  # Records written after the reader had gone.
+  xdotool key ctrl+shift+u
+  wait_for "$L" "Automation started via hotkey" 5 || return 1
+  xdotool key ctrl+shift+k
+  wait_for "$L" "Automation stopped via hotkey" 5 || return 1
+  kill -0 "$PID" 2>/dev/null || fail "the program ended once its console reader had gone" || return 1
+  grep -qF 'cannot write to standard output' "$T/err" || fail "no failed console write was reported: $(head -c 300 "$T/err")" || return 1
+  "$CLOSE" Nudgewell 5 || fail "close helper" || return 1
+  wait_exit 10 || return 1
+  [ "$RC" -eq 0 ] || fail "exit status $RC (141 is the broken pipe signal)" || return 1
+  in_order "$L" "- logger - Nudgewell DEBUG LOGGING ENABLED" "- __main__ - Nudgewell application starting" \
+    "- __main__ - Starting application" "- __main__ - Main screen displayed" \
+    "- hotkey_manager - Hotkey triggered: Ctrl+Shift+U (Start)" "- __main__ - Automation started via hotkey" \
+    "- hotkey_manager - Hotkey triggered: Ctrl+Shift+K (Stop)" "- __main__ - Automation stopped via hotkey" || return 1
+}
+
 # Ctrl+Shift+U starts the simulation (pointer movement on in the stored preferences) and
 # minimises the window; Ctrl+Shift+K stops it; Ctrl+Shift+0 ends the process with status 0.
 case_hotkeys_drive_the_pointer_and_the_emergency_stop_ends_the_process() {
@@ -487,6 +515,7 @@ run_case case_no_display
 run_case case_plain_runs_end_when_the_window_closes
 run_case case_debug_start_up_log
 run_case case_closed_standard_output
+run_case case_debug_output_reader_goes_away
 run_case case_hotkeys_drive_the_pointer_and_the_emergency_stop_ends_the_process
 run_case case_closing_while_running_ends_the_process
 run_case case_hotkey_during_start_up

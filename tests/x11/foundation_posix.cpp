@@ -27,6 +27,7 @@
 #include "core/process_exit.h"
 #include "core/storage_manager.h"
 #include "fakes/log_capture.h"
+#include "platform/process_start.h"
 #include "platform/run_command.h"
 #include "platform/system.h"
 #include "unit/foundation_support.h"
@@ -290,6 +291,49 @@ TEST(LoggingProcess, ConsoleThatCannotBeWrittenDoesNotStopTheProgram) {
         if (l.name == "full_check") mine.push_back(l.message);
     }
     EXPECT_EQ(mine, (std::vector<std::string>{"first record", "second record"}));
+}
+
+// A console whose reader has gone (glidestone --debug | head -1): after the process start's
+// preparation a console line fails like any other failed write; the process goes on, the file
+// keeps every record, and the exit is the program's own.
+TEST(LoggingProcess, ConsoleWhoseReaderHasGoneDoesNotEndTheProcess) {
+    TempDir dir{"pipe"};
+    const Child child = run_in_child([&] {
+        platform::prepare_process_start();
+        int reader_gone[2];
+        if (pipe(reader_gone) != 0) _exit(90);
+        close(reader_gone[0]);
+        dup2(reader_gone[1], 1);
+        config::init(dir.path);
+        setup_logging(true);
+        get_logger("pipe_check")->info("first record");
+        get_logger("pipe_check")->info("second record");
+        terminate_process(4);
+    });
+    ASSERT_TRUE(WIFEXITED(child.status)) << (WIFSIGNALED(child.status) ? "ended by signal " : "status ")
+                                         << (WIFSIGNALED(child.status) ? WTERMSIG(child.status) : child.status);
+    EXPECT_EQ(WEXITSTATUS(child.status), 4);
+    EXPECT_NE(child.err.find("cannot write to standard output"), std::string::npos) << child.err;
+    std::vector<std::string> mine;
+    for (const auto& l : parse_log(read_bytes(dir.path / "logs" / "nudgewell.log"))) {
+        if (l.name == "pipe_check") mine.push_back(l.message);
+    }
+    EXPECT_EQ(mine, (std::vector<std::string>{"first record", "second record"}));
+}
+
+// The program ignores SIGPIPE for its own writes; a program it starts has the default back.
+TEST(RunCommand, StartedProgramsDoNotInheritTheIgnoredBrokenPipeSignal) {
+    const Child child = run_in_child([] {
+        platform::prepare_process_start();
+        const RunResult r = run_command({"cat", "/proc/self/status"}, milliseconds(5000), true);
+        std::printf("%s", r.out.c_str());
+        std::fflush(stdout);
+    });
+    ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << child.status;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(child.out, m, std::regex("SigIgn:\\s*([0-9a-fA-F]+)"))) << child.out;
+    const unsigned long long ignored = std::stoull(m[1], nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << "the started program ignores SIGPIPE: " << m[1];
 }
 
 // ---------------------------------------------------------------- preferences file
