@@ -1,6 +1,7 @@
 #include "core/record_form.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -38,35 +39,49 @@ std::string quote_text(const std::string& text) {
 
 std::string py_bool(bool value) { return value ? "True" : "False"; }
 
+// Walks the value with a list of open containers instead of calling itself, so a value nested
+// however deeply needs no deeper call stack.
 std::string py_repr(const nlohmann::ordered_json& value) {
     using json = nlohmann::ordered_json;
-    switch (value.type()) {
-        case json::value_t::object: {
-            std::string out = "{";
-            bool first = true;
-            for (auto it = value.begin(); it != value.end(); ++it) {
-                if (!first) out += ", ";
-                first = false;
-                out += quote_text(it.key());
-                out += ": ";
-                out += py_repr(it.value());
+    struct Open {
+        const json* container;
+        json::const_iterator next;
+    };
+    std::vector<Open> open;
+    std::string out;
+    const json* item = &value;
+    for (;;) {
+        if (item != nullptr) {
+            switch (item->type()) {
+                case json::value_t::object:
+                    out += '{';
+                    open.push_back({item, item->cbegin()});
+                    break;
+                case json::value_t::array:
+                    out += '[';
+                    open.push_back({item, item->cbegin()});
+                    break;
+                case json::value_t::boolean: out += py_bool(item->get<bool>()); break;
+                case json::value_t::null: out += "None"; break;
+                case json::value_t::string: out += quote_text(item->get_ref<const std::string&>()); break;
+                default: out += item->dump();
             }
-            return out + "}";
+            item = nullptr;
         }
-        case json::value_t::array: {
-            std::string out = "[";
-            bool first = true;
-            for (const auto& item : value) {
-                if (!first) out += ", ";
-                first = false;
-                out += py_repr(item);
-            }
-            return out + "]";
+        if (open.empty()) return out;
+        Open& innermost = open.back();
+        if (innermost.next == innermost.container->cend()) {
+            out += innermost.container->is_object() ? '}' : ']';
+            open.pop_back();
+            continue;
         }
-        case json::value_t::boolean: return py_bool(value.get<bool>());
-        case json::value_t::null: return "None";
-        case json::value_t::string: return quote_text(value.get_ref<const std::string&>());
-        default: return value.dump();
+        if (innermost.next != innermost.container->cbegin()) out += ", ";
+        if (innermost.container->is_object()) {
+            out += quote_text(innermost.next.key());
+            out += ": ";
+        }
+        item = &*innermost.next;
+        ++innermost.next;
     }
 }
 

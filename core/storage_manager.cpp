@@ -1,18 +1,17 @@
 #include "core/storage_manager.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <atomic>
 #include <stdexcept>
 #include <system_error>
 
+#include "core/bounded_json.h"
 #include "core/config.h"
+#include "core/durable_file.h"
 #include "core/line_endings.h"
 #include "core/logger.h"
 #include "core/record_form.h"
 #include "core/stored_values.h"
-#include "platform/system.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
@@ -26,7 +25,17 @@ std::shared_ptr<spdlog::logger> logger() {
     return log;
 }
 
-enum class ReadOutcome { Missing, Loaded, Unreadable, Invalid };
+std::atomic<platform::FileSystem*> chosen_files{nullptr};
+
+platform::FileSystem& files() {
+    platform::FileSystem* chosen = chosen_files.load();
+    return chosen ? *chosen : platform::system_file_system();
+}
+
+// Missing: no file. Loaded: every member loaded. LoadedInPart: members left out (nested too
+// deeply). Unreadable: not read at all (not a regular file, too large, an error of the system).
+// Invalid: read, but not a JSON object.
+enum class ReadOutcome { Missing, Loaded, LoadedInPart, Unreadable, Invalid };
 
 struct StoredRecord {
     json record = json::object();
@@ -45,13 +54,7 @@ StoredRecord read_stored() {
         return stored;
     }
     try {
-        if (fs::is_directory(file, ec))
-            throw std::system_error(std::make_error_code(std::errc::is_a_directory),
-                                    "cannot read " + config::path_to_utf8(file));
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw std::system_error(errno, std::generic_category(), "cannot open " + config::path_to_utf8(file));
-        stored.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) throw std::system_error(errno, std::generic_category(), "cannot read " + config::path_to_utf8(file));
+        stored.bytes = platform::read_regular_file(file, MAX_PREFERENCES_FILE_BYTES);
     } catch (const std::exception& e) {
         stored.outcome = ReadOutcome::Unreadable;
         stored.error = e.what();
@@ -59,10 +62,14 @@ StoredRecord read_stored() {
         return stored;
     }
     try {
-        json parsed = json::parse(stored.bytes);
-        if (!parsed.is_object()) throw std::runtime_error("the preferences file does not hold a JSON object");
-        stored.record = std::move(parsed);
-        stored.outcome = ReadOutcome::Loaded;
+        BoundedJson parsed = parse_bounded_json(stored.bytes, MAX_PREFERENCES_NESTING);
+        if (!parsed.value.is_object()) throw std::runtime_error("the preferences file does not hold a JSON object");
+        for (const std::string& key : parsed.left_out) {
+            logger()->warn("Preference " + py_repr(json(key)) + " nests more than " +
+                           std::to_string(MAX_PREFERENCES_NESTING) + " levels deep and is left out");
+        }
+        stored.record = std::move(parsed.value);
+        stored.outcome = parsed.left_out.empty() ? ReadOutcome::Loaded : ReadOutcome::LoadedInPart;
         logger()->info("Preferences loaded: " + py_repr(stored.record));
     } catch (const std::exception& e) {
         stored.outcome = ReadOutcome::Invalid;
@@ -71,21 +78,6 @@ StoredRecord read_stored() {
         logger()->error("Failed to load preferences: " + stored.error + ", returning empty dict");
     }
     return stored;
-}
-
-// Writes the whole new content beside the file, then moves it over the old one in one step, so
-// the file always holds either its previous or its new content.
-void replace_contents(const fs::path& file, const std::string& bytes) {
-    fs::path tmp = file;
-    tmp += ".tmp";
-    try {
-        platform::write_file_durably(tmp, bytes);
-        platform::replace_file(tmp, file);
-    } catch (...) {
-        std::error_code ec;
-        if (fs::is_regular_file(tmp, ec)) fs::remove(tmp, ec);
-        throw;
-    }
 }
 
 }  // namespace
@@ -100,15 +92,15 @@ void save_preferences(const json& preferences) {
         // Writing now would replace keys we could not read: leave the file as it is.
         throw std::runtime_error("Preferences not saved: the preferences file cannot be read (" + stored.error + ")");
     }
-    if (stored.outcome == ReadOutcome::Invalid) {
+    if (stored.outcome == ReadOutcome::Invalid || stored.outcome == ReadOutcome::LoadedInPart) {
         // Keep what the user had before it is replaced.
         fs::path bad = file;
         bad += ".bad";
-        platform::write_file_durably(bad, stored.bytes);
+        write_durably(files(), bad, stored.bytes);
     }
     json existing = std::move(stored.record);
     for (auto it = preferences.begin(); it != preferences.end(); ++it) existing[it.key()] = it.value();
-    replace_contents(file, with_line_endings(existing.dump(2, ' ', true)));
+    replace_durably(files(), file, with_line_endings(existing.dump(2, ' ', true)));
     logger()->info("Preferences saved: " + py_repr(existing));
 }
 
@@ -125,5 +117,7 @@ void set_onboarding_complete() {
     save_preferences(prefs);
     logger()->info("Onboarding marked as complete");
 }
+
+void use_file_system(platform::FileSystem* files) { chosen_files.store(files); }
 
 }  // namespace storage_manager

@@ -26,12 +26,6 @@ std::optional<std::uint32_t> read_current_user_dword(const std::string& subkey, 
 // The system's text line ending: "\r\n" on Windows, "\n" elsewhere.
 const char* line_ending();
 
-// Writes bytes to path (created or truncated), flushed to the disk before returning; throws
-// std::system_error on failure.
-void write_file_durably(const std::filesystem::path& path, const std::string& bytes);
-// Moves from over to, replacing to in one step; throws std::system_error on failure.
-void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
-
 // Binds standard input, output and error to the null device where they are closed.
 void bind_missing_standard_streams();
 

@@ -25,16 +25,6 @@
 namespace platform {
 namespace {
 
-// A path as UTF-8 for messages (path::string() would throw on names the code page cannot hold).
-std::string utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-[[noreturn]] void throw_last_error(DWORD code, const std::string& what) {
-    throw std::system_error(static_cast<int>(code), std::system_category(), what);
-}
-
 // UTF-8 to UTF-16; nullopt when the text is not valid UTF-8.
 std::optional<std::wstring> widen(const std::string& text) {
     if (text.empty()) return std::wstring();
@@ -70,27 +60,6 @@ std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
     CoTaskMemFree(raw);
     return folder;
 }
-
-class Handle {
-public:
-    explicit Handle(HANDLE h) : h_(h) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (valid()) CloseHandle(h_);
-    }
-    bool valid() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return h_; }
-    // Closes now and reports whether closing succeeded.
-    bool close() {
-        const bool ok = !valid() || CloseHandle(h_);
-        h_ = nullptr;
-        return ok;
-    }
-
-private:
-    HANDLE h_;
-};
 
 }  // namespace
 
@@ -153,42 +122,6 @@ std::optional<std::uint32_t> read_current_user_dword(const std::string& subkey, 
 }
 
 const char* line_ending() { return "\r\n"; }
-
-void write_file_durably(const std::filesystem::path& path, const std::string& bytes) {
-    Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
-    if (!file.valid()) throw_last_error(GetLastError(), "cannot create " + utf8(path));
-
-    const char* next = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(file.get(), next, chunk, &written, nullptr)) {
-            throw_last_error(GetLastError(), "cannot write " + utf8(path));
-        }
-        if (written == 0) throw_last_error(ERROR_WRITE_FAULT, "cannot write " + utf8(path));
-        next += written;
-        left -= written;
-    }
-    if (!FlushFileBuffers(file.get())) throw_last_error(GetLastError(), "cannot flush " + utf8(path));
-    if (!file.close()) throw_last_error(GetLastError(), "cannot close " + utf8(path));
-}
-
-// Another program (a virus scanner, the search indexer, an editor) may hold the target open for
-// a moment; a few short retries ride that out.
-void replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    constexpr int attempts = 10;
-    constexpr DWORD pause_ms = 20;
-    DWORD error = ERROR_SUCCESS;
-    for (int i = 0; i < attempts; ++i) {
-        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
-        error = GetLastError();
-        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) break;
-        if (i + 1 < attempts) Sleep(pause_ms);
-    }
-    throw_last_error(error, "cannot replace " + utf8(to) + " with " + utf8(from));
-}
 
 // A program started without a console (or with its streams closed) has no standard handles;
 // writes to them would fail or hit invalid descriptors. Give each missing one the null device,

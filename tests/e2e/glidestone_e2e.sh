@@ -302,6 +302,50 @@ case_debug_output_reader_goes_away() {
     "- hotkey_manager - Hotkey triggered: Ctrl+Shift+K (Stop)" "- __main__ - Automation stopped via hotkey" || return 1
 }
 
+# Hostile preferences files never stop a start: a value nested 100 000 levels deep is left out
+# (the rest of the record is used), while a FIFO, a link to /dev/zero and a 20 MB file are refused
+# like an unreadable file. The window opens, closing it ends the program with 0, and the file is
+# left as it was.
+case_hostile_preferences_files() {
+  local kind
+  for kind in deep fifo zero big; do
+    current="case_hostile_preferences_files ($kind)"
+    fresh_home
+    mkdir -p "$D"
+    local P="$D/preferences.json"
+    case $kind in
+      deep) printf '{"theme": "light", "deep": %s%s}' "$(head -c 100000 /dev/zero | tr '\0' '[')" \
+              "$(head -c 100000 /dev/zero | tr '\0' ']')" >"$P" ;;
+      fifo) mkfifo "$P" ;;
+      zero) ln -s /dev/zero "$P" ;;
+      big) printf '{"theme": "light", "padding": "%s"}' "$(head -c 20000000 /dev/zero | tr '\0' x)" >"$P" ;;
+    esac
+    [ "$kind" = deep ] || [ "$kind" = big ] && cp "$P" "$T/stored.json"
+    "$B" --debug >"$T/out" 2>"$T/err" &
+    PID=$!
+    wait_for "$L" "Main screen displayed" 15 || return 1
+    "$CLOSE" Nudgewell 5 || fail "$kind: close helper" || return 1
+    wait_exit 10 || return 1
+    [ "$RC" -eq 0 ] || fail "$kind: exit status $RC" || return 1
+    case $kind in
+      deep)
+        at_level "$L" WARNING storage_manager "Preference 'deep' nests more than 100 levels deep and is left out" || return 1
+        at_level "$L" INFO storage_manager "Preferences loaded: {'theme': 'light'}" || return 1
+        at_level "$L" DEBUG __main__ "Preferences loaded: advanced_mode=False, theme=light" || return 1 ;;
+      fifo) [ -p "$P" ] || fail "fifo: the FIFO was replaced" || return 1 ;;
+      zero) [ "$(readlink "$P")" = /dev/zero ] || fail "zero: the link was replaced" || return 1 ;;
+    esac
+    case $kind in
+      fifo|zero|big)
+        grep -qE "^ERROR .* - storage_manager - Failed to load preferences: .*preferences.json is (not a regular file|larger than 16777216 bytes), returning empty dict$" "$L" ||
+          fail "$kind: no ERROR line for the refused file" || return 1 ;;
+    esac
+    if [ "$kind" = deep ] || [ "$kind" = big ]; then
+      cmp -s "$P" "$T/stored.json" || fail "$kind: the preferences file was rewritten" || return 1
+    fi
+  done
+}
+
 # Ctrl+Shift+U starts the simulation (pointer movement on in the stored preferences) and
 # minimises the window; Ctrl+Shift+K stops it; Ctrl+Shift+0 ends the process with status 0.
 case_hotkeys_drive_the_pointer_and_the_emergency_stop_ends_the_process() {
@@ -516,6 +560,7 @@ run_case case_plain_runs_end_when_the_window_closes
 run_case case_debug_start_up_log
 run_case case_closed_standard_output
 run_case case_debug_output_reader_goes_away
+run_case case_hostile_preferences_files
 run_case case_hotkeys_drive_the_pointer_and_the_emergency_stop_ends_the_process
 run_case case_closing_while_running_ends_the_process
 run_case case_hotkey_during_start_up

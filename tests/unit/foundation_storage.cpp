@@ -1,5 +1,6 @@
-// Preferences storage: reading every kind of file, the exact bytes written, merging, the
-// onboarding flag, and what a failed write or an unreadable file leaves behind.
+// Preferences storage: reading every kind of file (deeply nested and oversized ones included), the
+// exact bytes written, merging, the onboarding flag, the order of the steps that make a save
+// durable, and what a failed write or an unreadable file leaves behind.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,7 +10,9 @@
 #include "core/config.h"
 #include "core/storage_manager.h"
 #include "fakes/log_capture.h"
+#include "fakes/recording_files.h"
 #include "foundation_support.h"
+#include "platform/files.h"
 #include "platform/system.h"
 
 namespace {
@@ -25,6 +28,7 @@ std::vector<std::string> level_and_message(const fakes::LogCapture& capture) {
     for (const auto& l : capture.lines()) {
         const char* level = l.level == spdlog::level::debug  ? "DEBUG"
                             : l.level == spdlog::level::info ? "INFO"
+                            : l.level == spdlog::level::warn ? "WARNING"
                             : l.level == spdlog::level::err  ? "ERROR"
                                                              : "OTHER";
         out.push_back(std::string(level) + " " + l.message);
@@ -228,6 +232,171 @@ TEST_F(Preferences, InvalidFileIsKeptAsBadCopy) {
     fs::remove(bad());
     sm::save_preferences({{"theme", "dark"}});
     EXPECT_FALSE(fs::exists(bad()));
+}
+
+// ---- Deeply nested values ----
+
+// levels arrays, one inside the other.
+std::string nested_arrays(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+// levels objects, one inside the other, the innermost holding a number.
+std::string nested_objects(std::size_t levels) {
+    std::string text;
+    text.reserve(levels * 7 + 1);
+    for (std::size_t i = 0; i < levels; ++i) text += "{\"k\": ";
+    text += "1";
+    text += std::string(levels, '}');
+    return text;
+}
+
+constexpr std::size_t kDeep = 100000;
+
+// A member nested far too deeply is left out with a WARNING; the record's other members load,
+// and nothing walks the deep value (a walk that calls itself per level overflows the stack).
+TEST_F(Preferences, DeeplyNestedMemberIsLeftOutAndTheRestLoads) {
+    const std::size_t bound = sm::MAX_PREFERENCES_NESTING;  // the record itself is the first level
+    const std::string longest_kept = nested_arrays(bound - 1);
+    auto left_out = [](const char* key) {
+        return std::string("WARNING Preference '") + key + "' nests more than " +
+               std::to_string(sm::MAX_PREFERENCES_NESTING) + " levels deep and is left out";
+    };
+    struct Row {
+        const char* what;
+        std::string bytes;
+        ordered_json record;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Row> rows = {
+        {"arrays", "{\"theme\": \"dark\", \"deep\": " + nested_arrays(kDeep) + ", \"activity_level\": 1}",
+         ordered_json{{"theme", "dark"}, {"activity_level", 1}},
+         {left_out("deep"), "INFO Preferences loaded: {'theme': 'dark', 'activity_level': 1}"}},
+        {"objects", "{\"deep\": " + nested_objects(kDeep) + ", \"theme\": \"light\"}", ordered_json{{"theme", "light"}},
+         {left_out("deep"), "INFO Preferences loaded: {'theme': 'light'}"}},
+        {"deep inside a list, and a second member",
+         "{\"a\": [1, " + nested_objects(kDeep) + "], \"b\": 2, \"c\": {\"x\": " + nested_arrays(kDeep) + "}}",
+         ordered_json{{"b", 2}}, {left_out("a"), left_out("c"), "INFO Preferences loaded: {'b': 2}"}},
+        {"the whole record", nested_objects(kDeep), ordered_json::object(),
+         {left_out("k"), "INFO Preferences loaded: {}"}},
+        {"as deep as allowed", "{\"edge\": " + longest_kept + "}", ordered_json::parse("{\"edge\": " + longest_kept + "}"),
+         {"INFO Preferences loaded: {'edge': " + longest_kept + "}"}},
+        {"one level more", "{\"edge\": " + nested_arrays(bound) + ", \"theme\": \"dark\"}",
+         ordered_json{{"theme", "dark"}}, {left_out("edge"), "INFO Preferences loaded: {'theme': 'dark'}"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        write_bytes(prefs(), row.bytes);
+        fakes::LogCapture capture("storage_manager");
+        ordered_json got;
+        ASSERT_NO_THROW(got = sm::load_preferences());
+        EXPECT_EQ(got.dump(), row.record.dump());
+        EXPECT_EQ(level_and_message(capture), row.lines);
+    }
+}
+
+TEST_F(Preferences, DeeplyNestedFileThatIsNoRecordFailsToLoad) {
+    const std::regex failed("^ERROR Failed to load preferences: .+, returning empty dict$");
+    for (const std::string& bytes : {nested_arrays(kDeep), "{\"deep\": " + std::string(kDeep, '[') /* cut short */}) {
+        write_bytes(prefs(), bytes);
+        fakes::LogCapture capture("storage_manager");
+        ordered_json got;
+        ASSERT_NO_THROW(got = sm::load_preferences());
+        EXPECT_EQ(got, ordered_json::object());
+        const auto lines = level_and_message(capture);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(std::regex_match(lines[0], failed)) << lines[0].substr(0, 200);
+    }
+}
+
+// The save keeps the user's file beside the new one before it drops what it could not load.
+TEST_F(Preferences, SaveAfterADeeplyNestedMemberKeepsTheFileAsBadCopy) {
+    const std::string old_bytes = "{\"theme\": \"dark\", \"deep\": " + nested_arrays(kDeep) + "}";
+    write_bytes(prefs(), old_bytes);
+    sm::save_preferences({{"enable_clicks", true}});
+    EXPECT_EQ(read_bytes(bad()), old_bytes);
+    EXPECT_EQ(read_bytes(prefs()), with_system_line_ends("{\n  \"theme\": \"dark\",\n  \"enable_clicks\": true\n}"));
+    fakes::LogCapture capture("storage_manager");
+    sm::load_preferences();
+    EXPECT_EQ(level_and_message(capture),
+              std::vector<std::string>{"INFO Preferences loaded: {'theme': 'dark', 'enable_clicks': True}"});
+}
+
+// ---- Files the reader refuses ----
+
+// A file larger than the bound is refused like an unreadable one: an ERROR line, the defaults,
+// and the file is never written over.
+TEST_F(Preferences, OversizedFileIsRefusedAndNeverOverwritten) {
+    const std::string big = "{\"theme\": \"dark\", \"padding\": \"" + std::string(20000000, 'x') + "\"}";
+    ASSERT_GT(big.size(), sm::MAX_PREFERENCES_FILE_BYTES);
+    write_bytes(prefs(), big);
+    fakes::LogCapture capture("storage_manager");
+    ordered_json got;
+    ASSERT_NO_THROW(got = sm::load_preferences());
+    EXPECT_EQ(got, ordered_json::object());
+    ASSERT_EQ(level_and_message(capture).size(), 1u);
+    EXPECT_EQ(level_and_message(capture)[0], "ERROR Failed to load preferences: " + utf8(prefs()) + " is larger than " +
+                                                 std::to_string(sm::MAX_PREFERENCES_FILE_BYTES) +
+                                                 " bytes, returning empty dict");
+
+    EXPECT_ANY_THROW(sm::save_preferences({{"theme", "light"}}));
+    EXPECT_ANY_THROW(sm::set_onboarding_complete());
+    EXPECT_TRUE(read_bytes(prefs()) == big) << "the file was changed";
+    EXPECT_FALSE(fs::exists(temp()));
+    EXPECT_FALSE(fs::exists(bad()));
+    for (const auto& message : capture.messages()) EXPECT_EQ(message.find("Preferences saved"), std::string::npos);
+}
+
+// ---- The order of a durable save ----
+
+// Puts a file layer in place for the storage while it lives.
+class UsingFiles {
+public:
+    explicit UsingFiles(platform::FileSystem& files) { sm::use_file_system(&files); }
+    ~UsingFiles() { sm::use_file_system(nullptr); }
+    UsingFiles(const UsingFiles&) = delete;
+    UsingFiles& operator=(const UsingFiles&) = delete;
+};
+
+std::vector<std::string> durable_write(const std::string& name) {
+    return {"create " + name, "write " + name, "flush " + name, "sync " + name, "close " + name};
+}
+
+// The bytes reach the disk (write, flush, sync) and the file is closed before the rename puts it
+// in place; the copy of a file that could not be loaded is made the same way, first.
+TEST_F(Preferences, SaveWritesFlushesSyncsAndClosesBeforeTheRename) {
+    write_bytes(prefs(), "not json {");
+    fakes::RecordingFiles files(platform::system_file_system());
+    UsingFiles use(files);
+    sm::save_preferences({{"theme", "dark"}});
+
+    std::vector<std::string> expected = durable_write("preferences.json.bad");
+    for (const auto& step : durable_write("preferences.json.tmp")) expected.push_back(step);
+    expected.push_back("rename preferences.json.tmp preferences.json");
+    EXPECT_EQ(files.journal.entries(), expected);
+    EXPECT_EQ(files.on_disk_at_rename["preferences.json.tmp"], with_system_line_ends("{\n  \"theme\": \"dark\"\n}"));
+    EXPECT_EQ(read_bytes(prefs()), with_system_line_ends("{\n  \"theme\": \"dark\"\n}"));
+    EXPECT_EQ(read_bytes(bad()), "not json {");
+}
+
+// Whichever step fails, the old file stays whole, no temporary file is left, nothing follows
+// the failed step and no save is reported.
+TEST_F(Preferences, AFailedStepOfTheSaveKeepsTheOldFile) {
+    const std::string old_bytes = "{\"theme\": \"dark\"}";
+    std::vector<std::string> steps = durable_write("preferences.json.tmp");
+    steps.push_back("rename preferences.json.tmp preferences.json");
+    for (std::size_t failing = 0; failing < steps.size(); ++failing) {
+        const std::string step = steps[failing].substr(0, steps[failing].find(' '));
+        SCOPED_TRACE(step);
+        write_bytes(prefs(), old_bytes);
+        fakes::RecordingFiles files(platform::system_file_system());
+        files.fail_at(step);
+        UsingFiles use(files);
+        fakes::LogCapture capture("storage_manager");
+        EXPECT_ANY_THROW(sm::save_preferences({{"theme", "light"}}));
+        EXPECT_EQ(read_bytes(prefs()), old_bytes);
+        EXPECT_FALSE(fs::exists(temp()));
+        EXPECT_EQ(files.journal.entries(), std::vector<std::string>(steps.begin(), steps.begin() + failing + 1));
+        for (const auto& message : capture.messages()) EXPECT_EQ(message.find("Preferences saved"), std::string::npos);
+    }
 }
 
 }  // namespace

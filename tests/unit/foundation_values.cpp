@@ -96,6 +96,26 @@ TEST(RecordForm, ValuesAsLogLinesShowThem) {
     }
 }
 
+// A value nested far deeper than any call stack allows (100 000 levels) is written out whole.
+TEST(RecordForm, DeeplyNestedValueIsWrittenWhole) {
+    constexpr std::size_t levels = 100000;
+    const std::string arrays = std::string(levels, '[') + std::string(levels, ']');
+    EXPECT_TRUE(py_repr(parse(arrays.c_str())) == arrays);
+
+    std::string objects, shown;
+    for (std::size_t i = 0; i < levels; ++i) {
+        objects += "{\"k\": [";
+        shown += "{'k': [";
+    }
+    objects += "true";
+    shown += "True";
+    for (std::size_t i = 0; i < levels; ++i) {
+        objects += "]}";
+        shown += "]}";
+    }
+    EXPECT_TRUE(py_repr(parse(objects.c_str())) == shown);
+}
+
 TEST(RecordForm, ListsAndBooleans) {
     EXPECT_EQ(py_list({}), "[]");
     EXPECT_EQ(py_list({"Safari"}), "['Safari']");

@@ -1,5 +1,5 @@
 // The Windows system services on the real Windows API: registry, known folders, durable writes,
-// the atomic replace, standard streams and the precise sleep.
+// the atomic replace, reading only regular files, standard streams and the precise sleep.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,7 +13,9 @@
 #include <limits>
 #include <thread>
 
+#include "core/durable_file.h"
 #include "fakes/temp_dir.h"
+#include "platform/files.h"
 #include "platform/system.h"
 #include "windows_test_support.h"
 
@@ -109,18 +111,18 @@ TEST(WindowsDurableWrite, WritesExactlyTheBytesGiven) {
     TempDir dir{"durable"};
     const std::string bytes = std::string("{\r\n  \"a\": 1\n}\0tail", 19) + "\xce\xa9";
     const fs::path file = dir.path / L"pr\u00e9f\u00e9rences \u03a9.json";  // not in the ANSI code page
-    platform::write_file_durably(file, bytes);
+    write_durably(platform::system_file_system(), file, bytes);
     EXPECT_EQ(read_bytes(file), bytes);
 
     // A shorter write leaves nothing of the longer one behind.
-    platform::write_file_durably(file, "{}");
+    write_durably(platform::system_file_system(), file, "{}");
     EXPECT_EQ(read_bytes(file), "{}");
 }
 
 TEST(WindowsDurableWrite, ReportsTheSystemsError) {
     TempDir dir{"durable"};
     try {
-        platform::write_file_durably(dir.path / "missing folder" / "file.json", "{}");
+        write_durably(platform::system_file_system(), dir.path / "missing folder" / "file.json", "{}");
         FAIL() << "writing into a missing folder succeeded";
     } catch (const std::system_error& e) {
         EXPECT_EQ(e.code().value(), ERROR_PATH_NOT_FOUND) << e.what();
@@ -132,12 +134,12 @@ TEST(WindowsReplaceFile, ReplacesTheTargetAndConsumesTheSource) {
     TempDir dir{"replace"};
     const fs::path from = dir.path / "preferences.json.tmp", to = dir.path / "preferences.json";
     write_bytes(from, "first");
-    platform::replace_file(from, to);  // no target yet
+    platform::system_file_system().rename(from, to);  // no target yet
     EXPECT_EQ(read_bytes(to), "first");
     EXPECT_FALSE(fs::exists(from));
 
     write_bytes(from, "second");
-    platform::replace_file(from, to);  // over an existing file
+    platform::system_file_system().rename(from, to);  // over an existing file
     EXPECT_EQ(read_bytes(to), "second");
     EXPECT_FALSE(fs::exists(from));
 }
@@ -156,7 +158,7 @@ TEST(WindowsReplaceFile, FailsWhileAnotherProgramHoldsTheTargetAndKeepsItsBytes)
         {
             HeldFile held(to, h.share);
             try {
-                platform::replace_file(from, to);
+                platform::system_file_system().rename(from, to);
                 ADD_FAILURE() << "replaced a file that another program holds open";
             } catch (const std::system_error& e) {
                 const int code = e.code().value();
@@ -178,9 +180,38 @@ TEST(WindowsReplaceFile, RidesOutABriefHold) {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
         held.release();
     });
-    EXPECT_NO_THROW(platform::replace_file(from, to));
+    EXPECT_NO_THROW(platform::system_file_system().rename(from, to));
     scanner.join();
     EXPECT_EQ(read_bytes(to), "new");
+}
+
+// Only a regular file of bounded size is read; a device, a pipe or a folder is refused at once,
+// without waiting for anything to be written to it.
+TEST(WindowsReadRegularFile, ReadsOnlyRegularFilesWithinTheBound) {
+    TempDir dir{"read"};
+    const fs::path plain = dir.path / L"pr\u00e9f\u00e9rences.json";
+    write_bytes(plain, std::string("{\r\n\0}", 5));
+    EXPECT_EQ(platform::read_regular_file(plain, 5), std::string("{\r\n\0}", 5));
+    try {
+        platform::read_regular_file(plain, 4);
+        ADD_FAILURE() << "read a file larger than the bound";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("larger than 4 bytes"), std::string::npos) << e.what();
+    }
+
+    // A pipe with a server that never writes: an ordinary read would wait for ever.
+    const std::wstring pipe_name = L"\\\\.\\pipe\\nudgewell-read-test-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
+                                     0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
+    const fs::path refused[] = {fs::path(L"NUL"), fs::path(pipe_name), dir.path};
+    for (const fs::path& path : refused) {
+        SCOPED_TRACE(path.string());
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_ANY_THROW(platform::read_regular_file(path, 1 << 20));
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+    }
+    CloseHandle(server);
 }
 
 TEST(WindowsStandardStreams, ClosedStreamsAreBoundToTheNullDevice) {

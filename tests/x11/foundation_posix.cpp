@@ -338,6 +338,58 @@ TEST(RunCommand, StartedProgramsDoNotInheritTheIgnoredBrokenPipeSignal) {
 
 // ---------------------------------------------------------------- preferences file
 
+// A FIFO at the preferences path would block an ordinary read for ever and a link to /dev/zero
+// would be read without end: both are refused like an unreadable file (an ERROR line, the
+// defaults, never written over). Each runs in a child that an alarm ends should it hang.
+TEST(PreferencesProcess, OnlyARegularFileIsRead) {
+    struct Row {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::function<bool(const fs::path&)> unchanged;
+    };
+    const std::vector<Row> rows = {
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         [](const fs::path& p) { return fs::is_fifo(p); }},
+        {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         [](const fs::path& p) { return fs::is_symlink(p) && fs::read_symlink(p) == "/dev/zero"; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir{"special"};
+        const fs::path prefs = dir.path / "preferences.json";
+        row.make(prefs);
+        const Child child = run_in_child([&] {
+            alarm(30);
+            config::init(dir.path);
+            fakes::LogCapture capture("storage_manager");
+            const ordered_json loaded = sm::load_preferences();
+            bool save_refused = false;
+            try {
+                sm::save_preferences({{"theme", "light"}});
+            } catch (const std::exception&) {
+                save_refused = true;
+            }
+            std::printf("loaded %s\nsave refused %d\n", loaded.dump().c_str(), save_refused);
+            for (const auto& line : capture.lines()) {
+                std::printf("%s %s\n", line.level == spdlog::level::err ? "ERROR" : "OTHER", line.message.c_str());
+            }
+            std::fflush(stdout);
+        });
+        ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0)
+            << "the child hung or failed: status " << child.status;
+        const auto lines = split_lines(child.out);
+        ASSERT_GE(lines.size(), 3u) << child.out;
+        EXPECT_EQ(lines[0], "loaded {}");
+        EXPECT_EQ(lines[1], "save refused 1");
+        EXPECT_EQ(lines[2], "ERROR Failed to load preferences: " + prefs.string() +
+                                " is not a regular file, returning empty dict");
+        for (std::size_t i = 3; i < lines.size(); ++i) EXPECT_EQ(lines[i].find("Preferences saved"), std::string::npos);
+        EXPECT_TRUE(row.unchanged(prefs));
+        EXPECT_FALSE(fs::exists(dir.path / "preferences.json.tmp"));
+        EXPECT_FALSE(fs::exists(dir.path / "preferences.json.bad"));
+    }
+}
+
 TEST(PreferencesProcess, KillDuringSaveLeavesTheOldOrTheNewRecord) {
     TempDir dir{"kill"};
     config::init(dir.path);

@@ -1,0 +1,15 @@
+#pragma once
+// Writing a file so that it survives a crash or a power cut: the bytes reach the disk before the
+// file is closed, and a replaced file is only ever renamed over once its new content is there.
+#include <filesystem>
+#include <string>
+
+#include "platform/files.h"
+
+// Writes bytes to path (created or emptied): write, flush, sync, close. Throws on failure.
+void write_durably(platform::FileSystem& files, const std::filesystem::path& path, const std::string& bytes);
+
+// Replaces file with bytes in one step: writes them durably beside it (file + ".tmp"), then renames
+// that over file. On failure file keeps its previous content, the temporary file is removed and
+// the error is thrown.
+void replace_durably(platform::FileSystem& files, const std::filesystem::path& file, const std::string& bytes);

@@ -1,0 +1,44 @@
+#pragma once
+// The file layer the preferences go through. Writing is split into the system's own steps (write,
+// flush, sync, close, rename), each one call, so that a test can watch their order; reading takes
+// only a regular file of bounded size.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// A file open for writing. Every step throws std::system_error on failure.
+class OutputFile {
+public:
+    virtual ~OutputFile() = default;
+    // Hands bytes to the file; they may wait in the process's own buffer.
+    virtual void write(const std::string& bytes) = 0;
+    // Hands what the process holds to the system.
+    virtual void flush() = 0;
+    // Has the system put the file's bytes on the disk.
+    virtual void sync() = 0;
+    // Closes the file, reporting a close that failed. Nothing may follow.
+    virtual void close() = 0;
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // Opens path for writing, created or emptied. Throws std::system_error.
+    virtual std::unique_ptr<OutputFile> create(const std::filesystem::path& path) = 0;
+    // Moves from over to in one step, replacing to, and makes the new name durable. Throws
+    // std::system_error.
+    virtual void rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+};
+
+// The system's file layer (one for the process, never freed).
+FileSystem& system_file_system();
+
+// The whole content of path. Refuses, with std::system_error, anything but a regular file (a
+// folder, a device such as /dev/zero, a pipe: checked on the opened file, which is opened without
+// waiting for a writer) and a file larger than max_bytes.
+std::string read_regular_file(const std::filesystem::path& path, std::uintmax_t max_bytes);
+
+}  // namespace platform

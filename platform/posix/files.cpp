@@ -1,0 +1,127 @@
+// The preferences' file layer on POSIX systems (Linux, macOS).
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+[[noreturn]] void throw_errno(int error, const std::string& what) {
+    throw std::system_error(error ? error : EIO, std::generic_category(), what);
+}
+
+// The bytes wait in the process until flush() hands them to the system.
+class PosixOutputFile final : public OutputFile {
+public:
+    PosixOutputFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    ~PosixOutputFile() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    PosixOutputFile(const PosixOutputFile&) = delete;
+    PosixOutputFile& operator=(const PosixOutputFile&) = delete;
+
+    void write(const std::string& bytes) override { pending_ += bytes; }
+
+    void flush() override {
+        std::size_t done = 0;
+        while (done < pending_.size()) {
+            const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw_errno(errno, "cannot write " + path_.string());
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        pending_.clear();
+    }
+
+    void sync() override {
+        if (::fsync(fd_) != 0) throw_errno(errno, "cannot flush " + path_.string());
+    }
+
+    void close() override {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) throw_errno(errno, "cannot close " + path_.string());
+    }
+
+private:
+    std::filesystem::path path_;
+    int fd_;
+    std::string pending_;
+};
+
+class PosixFileSystem final : public FileSystem {
+public:
+    std::unique_ptr<OutputFile> create(const std::filesystem::path& path) override {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) throw_errno(errno, "cannot open " + path.string());
+        return std::make_unique<PosixOutputFile>(path, fd);
+    }
+
+    void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        if (::rename(from.c_str(), to.c_str()) != 0) throw_errno(errno, "cannot replace " + to.string());
+        // Make the new name durable as well.
+        const int dir = ::open(to.parent_path().empty() ? "." : to.parent_path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+};
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+FileSystem& system_file_system() {
+    static FileSystem* files = new PosixFileSystem();
+    return *files;
+}
+
+// Opened without waiting (a FIFO without a writer would block an ordinary open for ever), then
+// checked on the opened descriptor, so a name swapped between a check and the open cannot slip by.
+std::string read_regular_file(const std::filesystem::path& path, std::uintmax_t max_bytes) {
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0) throw_errno(errno, "cannot open " + path.string());
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) throw_errno(errno, "cannot read " + path.string());
+    if (!S_ISREG(st.st_mode)) throw std::runtime_error(path.string() + " is not a regular file");
+    const std::string too_large = path.string() + " is larger than " + std::to_string(max_bytes) + " bytes";
+    if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) throw std::runtime_error(too_large);
+
+    // Read to the end, but never more than the bound: the file may grow while it is read.
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw_errno(errno, "cannot read " + path.string());
+        }
+        if (n == 0) break;
+        if (bytes.size() + static_cast<std::size_t>(n) > max_bytes) throw std::runtime_error(too_large);
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+}  // namespace platform
