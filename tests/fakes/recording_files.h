@@ -29,8 +29,11 @@ public:
 
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
         step("rename", from, " " + name(to));
-        std::ifstream in(from, std::ios::binary);
-        on_disk_at_rename[name(from)] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        {
+            std::ifstream in(from, std::ios::binary);  // closed before the rename (Windows)
+            on_disk_at_rename[name(from)] =
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
         real_.rename(from, to);
     }
 
