@@ -33,12 +33,12 @@ namespace {
 
 const char* level_color(spdlog::level::level_enum level) {
     switch (level) {
-        case spdlog::level::debug: return LogColors::DEBUG;
-        case spdlog::level::info: return LogColors::INFO;
-        case spdlog::level::warn: return LogColors::WARNING;
-        case spdlog::level::err: return LogColors::ERROR;
-        case spdlog::level::critical: return LogColors::CRITICAL;
-        default: return LogColors::RESET;
+        case spdlog::level::debug: return LogColors::debug;
+        case spdlog::level::info: return LogColors::info;
+        case spdlog::level::warn: return LogColors::warning;
+        case spdlog::level::err: return LogColors::error;
+        case spdlog::level::critical: return LogColors::critical;
+        default: return LogColors::reset;
     }
 }
 
@@ -204,7 +204,7 @@ std::string format_record(const LogRecord& record) {
 
 std::string ColoredFormatter::format(const LogRecord& record) {
     std::string tag = std::string(level_color(record.level)) + "[" + level_name(record.level) + "]" +
-                      LogColors::RESET;
+                      LogColors::reset;
     return format_with_level(tag, record);
 }
 

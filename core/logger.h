@@ -11,15 +11,16 @@
 #include <memory>
 #include <string>
 
-// ANSI sequences of the coloured console tag.
+// ANSI sequences of the coloured console tag. The names are lower case: ERROR is a macro of the
+// Windows headers and DEBUG one of many debug builds.
 struct LogColors {
-    static constexpr const char* RESET = "\x1b[0m";
-    static constexpr const char* BOLD = "\x1b[1m";
-    static constexpr const char* DEBUG = "\x1b[36m";
-    static constexpr const char* INFO = "\x1b[32m";
-    static constexpr const char* WARNING = "\x1b[33m";
-    static constexpr const char* ERROR = "\x1b[31m";
-    static constexpr const char* CRITICAL = "\x1b[35m";
+    static constexpr const char* reset = "\x1b[0m";
+    static constexpr const char* bold = "\x1b[1m";
+    static constexpr const char* debug = "\x1b[36m";
+    static constexpr const char* info = "\x1b[32m";
+    static constexpr const char* warning = "\x1b[33m";
+    static constexpr const char* error = "\x1b[31m";
+    static constexpr const char* critical = "\x1b[35m";
 };
 
 // One log record as the formatters see it.
