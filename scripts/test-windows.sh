@@ -17,6 +17,14 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 1
 fi
 
+# The window code is not linked for Windows here (no Qt for Windows is packaged); the build
+# compiled each of its files syntax-only. Say so, and fail when that check has not passed.
+if [ ! -f "$build/window-code-check.txt" ]; then
+  echo "test-windows: the window code check has not passed; run scripts/build-windows.sh" >&2
+  exit 1
+fi
+head -n 1 "$build/window-code-check.txt"
+
 # The prefix is made once, before any test starts, never by tests racing each other.
 bash "$run" --prepare "$build"
 # One persistent server and wine's service processes for the whole run, started with their
