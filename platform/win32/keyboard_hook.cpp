@@ -38,7 +38,14 @@ std::string system_message(DWORD error) {
 struct RawKey {
     DWORD vk = 0;
     bool down = false;
+    // Whether the system held each modifier down when the hook saw this key (the key's own
+    // change is not in that state yet).
+    bool ctrl_held = false;
+    bool shift_held = false;
+    bool alt_held = false;
 };
+
+bool system_holds(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
 
 // One installed hook, its thread and its dispatch thread. Shared by its owner and the two
 // threads; whichever ends last frees it.
@@ -115,7 +122,8 @@ private:
         if (code == HC_ACTION && current_) {
             const auto* info = reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
             const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
-            current_->push(RawKey{info->vkCode, down});
+            current_->push(RawKey{info->vkCode, down, system_holds(VK_CONTROL), system_holds(VK_SHIFT),
+                                  system_holds(VK_MENU)});
         }
         return CallNextHookEx(nullptr, code, message, data);
     }
@@ -208,12 +216,29 @@ KeyStroke stroke_for(DWORD vk) {
     return KeyStroke::named();
 }
 
-// Which keys are held down, followed from the hook's own events (one dispatch thread only).
+// Which keys are held down, followed from the hook's own events (one dispatch thread only). The
+// hook misses a release made while another desktop is in front (an elevation prompt, the lock
+// screen): such a key would stay held for good, and a later plain key would complete a
+// combination. So a modifier counts as held only while the system holds it too.
 struct HeldKeys {
     std::array<bool, 256> down{};
 
     void note(const RawKey& key) {
         if (key.vk < down.size()) down[key.vk] = key.down;
+    }
+    // At a key-down: drops the marks of modifiers the system no longer holds (the pressed key's
+    // own kind excepted, whose change the system's state does not show yet).
+    void drop_stale(const RawKey& key) {
+        const struct {
+            bool (*kind)(DWORD);
+            bool held;
+        } modifiers[] = {{is_control, key.ctrl_held}, {is_shift, key.shift_held}, {is_alt, key.alt_held}};
+        for (const auto& m : modifiers) {
+            if (m.held || m.kind(key.vk)) continue;
+            for (DWORD vk = 0; vk < down.size(); ++vk) {
+                if (m.kind(vk)) down[vk] = false;
+            }
+        }
     }
     bool any(bool (*which)(DWORD)) const {
         for (DWORD vk = 0; vk < down.size(); ++vk) {
@@ -318,6 +343,7 @@ private:
         return HookChannel::open([table = table_, held](const RawKey& key) {
             held->note(key);
             if (!key.down) return;
+            held->drop_stale(key);
             for (const auto& callback : table->matches(key.vk, *held)) callback();
         });
     }

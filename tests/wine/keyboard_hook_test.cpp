@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -133,6 +134,96 @@ TEST_F(WineKeyboardHookTest, BothBackEndsTurnInjectedCombinationsIntoTheThreeAct
         EXPECT_EQ(count_seen('K'), 1u);
         EXPECT_EQ(count_seen('0'), 2u);
     }
+}
+
+// A low-level keyboard hook of the test's own on a thread of its own. Installed before the
+// program's hook, it runs after it: it can take a key away from the system once the program's
+// hook has seen it, which is what a release made on another desktop looks like from the inside.
+class TestHook {
+public:
+    using Filter = bool (*)(const KBDLLHOOKSTRUCT&, WPARAM);  // true: the key goes no further
+
+    explicit TestHook(Filter filter) {
+        std::promise<bool> installed;
+        auto ready = installed.get_future();
+        thread_ = std::thread([this, filter, &installed] {
+            filter_ = filter;  // the procedure runs on this thread
+            MSG msg;
+            PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+            thread_id_ = GetCurrentThreadId();
+            HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, procedure, GetModuleHandleW(nullptr), 0);
+            installed.set_value(hook != nullptr);
+            while (hook && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+            if (hook) UnhookWindowsHookEx(hook);
+        });
+        ok_ = ready.get();
+    }
+    ~TestHook() {
+        PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    bool ok() const { return ok_; }
+
+private:
+    static LRESULT CALLBACK procedure(int code, WPARAM message, LPARAM data) {
+        if (code == HC_ACTION && filter_ && filter_(*reinterpret_cast<const KBDLLHOOKSTRUCT*>(data), message)) return 1;
+        return CallNextHookEx(nullptr, code, message, data);
+    }
+    static inline thread_local Filter filter_ = nullptr;
+    std::thread thread_;
+    std::atomic<DWORD> thread_id_{0};
+    bool ok_ = false;
+};
+
+// The test's hooks act on the first two modifier presses only: the Ctrl and the Shift whose
+// releases are to go unseen.
+std::atomic<int> modifier_presses_taken{0};
+std::atomic<int> modifier_presses_seen_before{0};
+
+bool is_modifier(DWORD vk) {
+    return vk == VK_CONTROL || vk == VK_LCONTROL || vk == VK_RCONTROL || vk == VK_SHIFT || vk == VK_LSHIFT ||
+           vk == VK_RSHIFT;
+}
+bool is_press(WPARAM message) { return message == WM_KEYDOWN || message == WM_SYSKEYDOWN; }
+
+// A Ctrl and a Shift press the registry's hook saw but whose keys the system no longer holds (their
+// releases went by unseen) leave no mark: a plain 0 or u typed later ends or starts nothing, while
+// a real combination still works.
+TEST_F(WineKeyboardHookTest, RegistryIgnoresModifiersTheSystemNoLongerHolds) {
+    TestHook taker([](const KBDLLHOOKSTRUCT& k, WPARAM message) {
+        if (!is_press(message) || !is_modifier(k.vkCode) || modifier_presses_taken >= 2) return false;
+        ++modifier_presses_taken;
+        return true;
+    });
+    ASSERT_TRUE(taker.ok());
+    // Installed after the taker, so it sees a key before the taker does, as the registry will.
+    TestHook witness([](const KBDLLHOOKSTRUCT& k, WPARAM message) {
+        if (is_press(message) && is_modifier(k.vkCode) && modifier_presses_seen_before < 2) ++modifier_presses_seen_before;
+        return false;
+    });
+    ASSERT_TRUE(witness.ok());
+
+    Journal fired;
+    std::unique_ptr<HotkeyRegistry> registry = load_hotkey_registry();
+    for (const char* key : {"0", "u", "k"}) {
+        registry->add_hotkey(std::string("ctrl+shift+") + key, [&fired, key] { fired.add(key); });
+    }
+
+    send_key(VK_CONTROL, true);
+    send_key(VK_SHIFT, true);
+    ASSERT_TRUE(pump_until([] { return modifier_presses_taken.load() == 2; }));
+    EXPECT_EQ(modifier_presses_seen_before.load(), 2) << "a hook installed later did not see the presses first";
+    EXPECT_FALSE(GetAsyncKeyState(VK_CONTROL) & 0x8000);
+    EXPECT_FALSE(GetAsyncKeyState(VK_SHIFT) & 0x8000);
+    chord({}, '0');
+    chord({}, 'U');
+    // A real combination afterwards: once it has fired, the plain keys before it were handled.
+    chord({VK_CONTROL, VK_SHIFT}, 'K');
+    EXPECT_EQ(fired.wait_for(1), std::vector<std::string>{"k"});
+    registry->unhook_all_hotkeys();
+    ASSERT_TRUE(pump_until([&] { return count_seen('K') >= 1; }));
+    EXPECT_EQ(count_seen('0'), 1u);
+    EXPECT_EQ(count_seen('U'), 1u);
 }
 
 TEST_F(WineKeyboardHookTest, ListenerReportsModifiersAndUnshiftedCharacters) {
