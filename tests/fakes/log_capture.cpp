@@ -13,7 +13,7 @@ public:
     void log(const spdlog::details::log_msg& msg) override {
         std::lock_guard<std::mutex> hold(mutex);
         lines.push_back({msg.level, std::string(msg.logger_name.data(), msg.logger_name.size()),
-                         std::string(msg.payload.data(), msg.payload.size())});
+                         std::string(msg.payload.data(), msg.payload.size()), std::this_thread::get_id()});
     }
     void flush() override {}
     void set_pattern(const std::string&) override {}

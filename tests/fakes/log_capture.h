@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fakes {
@@ -15,6 +16,7 @@ struct CapturedLine {
     spdlog::level::level_enum level;
     std::string logger;
     std::string message;
+    std::thread::id thread{};  // the thread that logged it
 };
 
 class LogCapture {

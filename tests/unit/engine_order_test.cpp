@@ -1,0 +1,159 @@
+// The five workers start in the order pointer, typing, tab, application, scroll; and no worker
+// sleeps while it holds the shared keyboard lock (other workers would wait all that time), except
+// for the short wait inside the application chord, which keeps the modifier down after Tab.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fakes/log_capture.h"
+#include "workers_rig.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using engine::NamedKey;
+using workers_test::describe;
+using workers_test::Rig;
+using workers_test::seeded;
+
+// Parts for real threads, kept for the whole test program: the detached workers may outlive a
+// test that failed.
+struct ThreadedParts {
+    AutomationState state;
+    fakes::ScaledClock clock{1000.0};
+    fakes::SeededRandom rng{5};
+    fakes::RecordingPointer pointer{{1920, 1080}, {960, 540}};
+    fakes::RecordingKeyboard keys;
+    engine::KeyboardController keyboard{keys};
+    fakes::RecordingWheel wheel;
+    fakes::FakeAppSwitcher switcher;
+    AutomationEngine engine{EngineParts{state, clock, rng, pointer, keyboard, wheel, &switcher, false, "Linux"}};
+};
+
+TEST(WorkerStart, FiveWorkersStartInTheirOrder) {
+    auto& parts = *new ThreadedParts();
+    fakes::LogCapture log("automation_engine");
+    parts.engine.start_all();
+    const std::vector<std::string> start_lines = {
+        "Mouse automation thread started (screen: 1920x1080)", "Keyboard typing thread started",
+        "Tab switching thread started", "App switching thread started (platform: Linux)",
+        "Scroll automation thread started"};
+    auto started = [&] {
+        std::size_t n = 0;
+        for (const auto& line : start_lines) n += log.count(line);
+        return n;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (started() < start_lines.size() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
+    ASSERT_EQ(started(), start_lines.size());
+
+    // The i-th thread started is the one that logged the i-th worker's start line.
+    ASSERT_EQ(parts.engine.threads.size(), start_lines.size());
+    const auto lines = log.lines();
+    for (std::size_t i = 0; i < start_lines.size(); ++i) {
+        SCOPED_TRACE(start_lines[i]);
+        std::thread::id logged_by{};
+        for (const auto& line : lines)
+            if (line.message == start_lines[i]) logged_by = line.thread;
+        EXPECT_EQ(logged_by, parts.engine.threads[i]);
+    }
+    parts.state.shutdown();
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (parts.engine.running_workers() > 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(parts.engine.running_workers(), 0);
+}
+
+// Asks, from a thread of its own, whether the keyboard lock can be taken. While the asking thread
+// sleeps, nobody else uses the keyboard, so a free lock is taken at once; only a lock the sleeper
+// itself holds keeps the probe waiting until the bound.
+class LockProbe {
+public:
+    explicit LockProbe(engine::KeyboardController& keyboard) : keyboard_(keyboard), thread_([this] { run(); }) {}
+    ~LockProbe() {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    // Whether the lock is held by someone (the caller, in these tests).
+    bool held() {
+        std::unique_lock<std::mutex> hold(mutex_);
+        const long long ticket = ++asked_;
+        changed_.notify_all();
+        return !changed_.wait_for(hold, 2s, [&] { return answered_ >= ticket; });
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> hold(mutex_);
+        for (;;) {
+            changed_.wait(hold, [&] { return quit_ || answered_ < asked_; });
+            if (quit_) return;
+            const long long ticket = asked_;
+            hold.unlock();
+            { auto group = keyboard_.group(); }  // waits while the sleeper holds the lock
+            hold.lock();
+            answered_ = ticket;
+            changed_.notify_all();
+        }
+    }
+
+    engine::KeyboardController& keyboard_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    long long asked_ = 0, answered_ = 0;
+    bool quit_ = false;
+    std::thread thread_;
+};
+
+struct HeldSleep {
+    double seconds;
+    std::vector<std::string> keys_before;  // every key event sent before the sleep
+};
+
+// One pass of every worker (typing with typos, Ctrl+Tab, the application chord, a listed
+// application, a scroll, a glide): the only sleep under the keyboard lock is the application
+// chord's own short wait, with the modifier down and Tab already up.
+TEST(KeyboardLockSleeps, OnlyTheApplicationChordWaitsWhileHoldingTheKeyboard) {
+    Rig rig(seeded(31));
+    rig.state.enable_keyboard_activity = true;
+    rig.state.keyboard_intensity = INTENSITY_HIGH;
+    rig.state.enable_mouse_movement = true;
+    rig.state.enable_scrolling = true;
+    LockProbe probe(rig.controller);
+    std::vector<HeldSleep> held;
+    std::size_t sleeps = 0;
+    rig.clock.on_sleep([&](double seconds) {
+        ++sleeps;
+        if (probe.held()) held.push_back({seconds, describe(rig.keys.events())});
+    });
+
+    rig.engine._typing_session();
+    rig.engine._tab_switch_pass();
+    rig.switcher.script_lists({{}, {"Editor"}});
+    rig.engine._app_switch_pass(NamedKey::Alt);
+    rig.engine._app_switch_pass(NamedKey::Alt);
+    rig.engine._scroll_pass();
+    rig.engine._mouse_pass(1920, 1080);
+    rig.clock.on_sleep(nullptr);
+
+    const std::string typed = rig.keys.typed();
+    ASSERT_NE(typed.find('\b'), std::string::npos) << "the session made no typo to erase";
+    EXPECT_GT(sleeps, 100u);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_DOUBLE_EQ(held[0].seconds, 0.05);
+    const auto& before = held[0].keys_before;
+    ASSERT_GE(before.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(before.end() - 3, before.end()),
+              (std::vector<std::string>{"down Alt", "down Tab", "up Tab"}));
+}
+
+}  // namespace
