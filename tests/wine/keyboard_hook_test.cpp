@@ -18,6 +18,7 @@
 #include "fakes/fake_key_source.h"
 #include "fakes/journal.h"
 #include "platform/key_source.h"
+#include "test_hook.h"
 #include "test_window.h"
 
 namespace {
@@ -136,45 +137,6 @@ TEST_F(WineKeyboardHookTest, BothBackEndsTurnInjectedCombinationsIntoTheThreeAct
     }
 }
 
-// A low-level keyboard hook of the test's own on a thread of its own. Installed before the
-// program's hook, it runs after it: it can take a key away from the system once the program's
-// hook has seen it, which is what a release made on another desktop looks like from the inside.
-class TestHook {
-public:
-    using Filter = bool (*)(const KBDLLHOOKSTRUCT&, WPARAM);  // true: the key goes no further
-
-    explicit TestHook(Filter filter) {
-        std::promise<bool> installed;
-        auto ready = installed.get_future();
-        thread_ = std::thread([this, filter, &installed] {
-            filter_ = filter;  // the procedure runs on this thread
-            MSG msg;
-            PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
-            thread_id_ = GetCurrentThreadId();
-            HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, procedure, GetModuleHandleW(nullptr), 0);
-            installed.set_value(hook != nullptr);
-            while (hook && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-            if (hook) UnhookWindowsHookEx(hook);
-        });
-        ok_ = ready.get();
-    }
-    ~TestHook() {
-        PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
-        thread_.join();
-    }
-    bool ok() const { return ok_; }
-
-private:
-    static LRESULT CALLBACK procedure(int code, WPARAM message, LPARAM data) {
-        if (code == HC_ACTION && filter_ && filter_(*reinterpret_cast<const KBDLLHOOKSTRUCT*>(data), message)) return 1;
-        return CallNextHookEx(nullptr, code, message, data);
-    }
-    static inline thread_local Filter filter_ = nullptr;
-    std::thread thread_;
-    std::atomic<DWORD> thread_id_{0};
-    bool ok_ = false;
-};
-
 // The test's hooks act on the first two modifier presses only: the Ctrl and the Shift whose
 // releases are to go unseen.
 std::atomic<int> modifier_presses_taken{0};
@@ -190,14 +152,17 @@ bool is_press(WPARAM message) { return message == WM_KEYDOWN || message == WM_SY
 // releases went by unseen) leave no mark: a plain 0 or u typed later ends or starts nothing, while
 // a real combination still works.
 TEST_F(WineKeyboardHookTest, RegistryIgnoresModifiersTheSystemNoLongerHolds) {
-    TestHook taker([](const KBDLLHOOKSTRUCT& k, WPARAM message) {
+    // Installed before the registry's hook, so it runs after it: it takes the presses away from
+    // the system once the registry has seen them, which is what a release made on another
+    // desktop looks like from the inside.
+    wintest::TestHook taker([](const KBDLLHOOKSTRUCT& k, WPARAM message) {
         if (!is_press(message) || !is_modifier(k.vkCode) || modifier_presses_taken >= 2) return false;
         ++modifier_presses_taken;
         return true;
     });
     ASSERT_TRUE(taker.ok());
     // Installed after the taker, so it sees a key before the taker does, as the registry will.
-    TestHook witness([](const KBDLLHOOKSTRUCT& k, WPARAM message) {
+    wintest::TestHook witness([](const KBDLLHOOKSTRUCT& k, WPARAM message) {
         if (is_press(message) && is_modifier(k.vkCode) && modifier_presses_seen_before < 2) ++modifier_presses_seen_before;
         return false;
     });
