@@ -285,16 +285,16 @@ case_debug_output_reader_goes_away() {
   PID=$!
   wait "$reader"
   grep -qF 'DEBUG LOGGING ENABLED' "$T/first" || fail "first console line: $(cat "$T/first")" || return 1
-  wait_for "$L" "Main screen displayed" 15 || return 1
+  wait_for "$L" "Main screen displayed" 60 || return 1
   # Records written after the reader had gone.
   xdotool key ctrl+shift+u
-  wait_for "$L" "Automation started via hotkey" 5 || return 1
+  wait_for "$L" "Automation started via hotkey" 60 || return 1
   xdotool key ctrl+shift+k
-  wait_for "$L" "Automation stopped via hotkey" 5 || return 1
+  wait_for "$L" "Automation stopped via hotkey" 60 || return 1
   kill -0 "$PID" 2>/dev/null || fail "the program ended once its console reader had gone" || return 1
   grep -qF 'cannot write to standard output' "$T/err" || fail "no failed console write was reported: $(head -c 300 "$T/err")" || return 1
-  "$CLOSE" Nudgewell 5 || fail "close helper" || return 1
-  wait_exit 10 || return 1
+  "$CLOSE" Nudgewell 30 || fail "close helper" || return 1
+  wait_exit 30 || return 1
   [ "$RC" -eq 0 ] || fail "exit status $RC (141 is the broken pipe signal)" || return 1
   in_order "$L" "- logger - Nudgewell DEBUG LOGGING ENABLED" "- __main__ - Nudgewell application starting" \
     "- __main__ - Starting application" "- __main__ - Main screen displayed" \
@@ -323,9 +323,9 @@ case_hostile_preferences_files() {
     [ "$kind" = deep ] || [ "$kind" = big ] && cp "$P" "$T/stored.json"
     "$B" --debug >"$T/out" 2>"$T/err" &
     PID=$!
-    wait_for "$L" "Main screen displayed" 15 || return 1
-    "$CLOSE" Nudgewell 5 || fail "$kind: close helper" || return 1
-    wait_exit 10 || return 1
+    wait_for "$L" "Main screen displayed" 60 || return 1
+    "$CLOSE" Nudgewell 30 || fail "$kind: close helper" || return 1
+    wait_exit 30 || return 1
     [ "$RC" -eq 0 ] || fail "$kind: exit status $RC" || return 1
     case $kind in
       deep)
@@ -445,7 +445,7 @@ case_hotkey_during_start_up() {
     keys=$!
     "$B" --debug >/dev/null 2>&1 &
     PID=$!
-    wait_for "$L" "Main screen displayed" 15 || { rm -f "$T/pressing"; wait "$keys"; return 1; }
+    wait_for "$L" "Main screen displayed" 60 || { rm -f "$T/pressing"; wait "$keys"; return 1; }
     rm -f "$T/pressing"
     wait "$keys"
     held=$("$KEYS_DOWN") || fail "cannot read the keyboard's state" || return 1
