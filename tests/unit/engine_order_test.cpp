@@ -136,13 +136,13 @@ TEST(KeyboardLockSleeps, OnlyTheApplicationChordWaitsWhileHoldingTheKeyboard) {
         if (probe.held()) held.push_back({seconds, describe(rig.keys.events())});
     });
 
-    rig.engine._typing_session();
-    rig.engine._tab_switch_pass();
+    rig.engine.typing_session();
+    rig.engine.tab_switch_pass();
     rig.switcher.script_lists({{}, {"Editor"}});
-    rig.engine._app_switch_pass(NamedKey::Alt);
-    rig.engine._app_switch_pass(NamedKey::Alt);
-    rig.engine._scroll_pass();
-    rig.engine._mouse_pass(1920, 1080);
+    rig.engine.app_switch_pass(NamedKey::Alt);
+    rig.engine.app_switch_pass(NamedKey::Alt);
+    rig.engine.scroll_pass();
+    rig.engine.mouse_pass(1920, 1080);
     rig.clock.on_sleep(nullptr);
 
     const std::string typed = rig.keys.typed();

@@ -59,14 +59,14 @@ TEST(X11EngineWiring, TheProgramsEngineDrivesTheRealDevicesWithTheLinuxWays) {
     EXPECT_EQ(y, 234);
 
     // The real keyboard, one key group.
-    engine._type_key(U'q');
+    engine.type_key(U'q');
     EXPECT_EQ(raw.at_least(2), (std::vector<std::string>{"press q", "release q"}));
     raw.clear();
 
     // The whole-step scroll: one wheel step per step of the scroll, at least 30 even for one unit
     // (the Windows way would send one notch in small deltas).
     state.automation_running = true;
-    engine._smooth_scroll(-1, 0.0);
+    engine.smooth_scroll(-1, 0.0);
     state.automation_running = false;
     const auto buttons = raw.at_least(30);
     EXPECT_EQ(count_of(buttons, "button 5"), 30u);
@@ -108,7 +108,7 @@ TEST(X11FallbackChord, ModifierAndTabReachTheServerThroughTheRealKeyboard) {
                                             false, "Linux"});
         state.automation_running = true;
 
-        engine._app_switch_pass(c.modifier);
+        engine.app_switch_pass(c.modifier);
         const std::string modifier = c.sym;
         EXPECT_EQ(raw.at_least(4), (std::vector<std::string>{"press " + modifier, "press Tab", "release Tab",
                                                              "release " + modifier}));

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/process_exit.h"
+#include "core/process_exit.h"
 #include "engine/automation_engine.h"
 #include "fakes/fake_app_switcher.h"
 #include "fakes/fake_devices.h"
@@ -54,7 +54,7 @@ private:
     static AutomationEngine engine(
         EngineParts{state, clock, rng, pointer, engine::keyboard_controller(), wheel, &switcher, false, "Linux"});
     state.automation_running = true;
-    std::thread([] { engine._app_switch_pass(NamedKey::Alt); }).detach();
+    std::thread([] { engine.app_switch_pass(NamedKey::Alt); }).detach();
     while (!clock.in_chord) std::this_thread::sleep_for(std::chrono::microseconds(200));
     terminate_process(0);
 }
