@@ -51,12 +51,19 @@ TEST(X11EngineWiring, TheProgramsEngineDrivesTheRealDevicesWithTheLinuxWays) {
     const engine::Point screen{DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
     EXPECT_EQ(engine.mouse.screen_size(), screen);
     engine.mouse.move_to(321, 234);
-    Window root_return, child;
-    int x = 0, y = 0, wx = 0, wy = 0;
-    unsigned int mask = 0;
-    XQueryPointer(display, DefaultRootWindow(display), &root_return, &child, &x, &y, &wx, &wy, &mask);
-    EXPECT_EQ(x, 321);
-    EXPECT_EQ(y, 234);
+    // The move travels on the device's own connection: wait until the server has made it.
+    auto pointer_at = [display](int want_x, int want_y) {
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        for (;;) {
+            Window root_return, child;
+            int x = 0, y = 0, wx = 0, wy = 0;
+            unsigned int mask = 0;
+            XQueryPointer(display, DefaultRootWindow(display), &root_return, &child, &x, &y, &wx, &wy, &mask);
+            if ((x == want_x && y == want_y) || std::chrono::steady_clock::now() > until) return x == want_x && y == want_y;
+            std::this_thread::sleep_for(5ms);
+        }
+    };
+    EXPECT_TRUE(pointer_at(321, 234));
 
     // The real keyboard, one key group.
     engine.type_key(U'q');
