@@ -4,6 +4,7 @@
 #include "core/logger.h"
 #include "engine/app_switcher_cache.h"
 #include "engine/macos_app_switcher.h"
+#include "engine/onboarding_provider_cache.h"
 #include "engine/windows_app_switcher.h"
 #include "platform/system.h"
 
@@ -31,6 +32,23 @@ AppSwitcher* AppSwitcherCache::get() {
         }
     }
     return app_switcher_.get();
+}
+
+OnboardingProviderCache::OnboardingProviderCache(std::string system, const OnboardingWizards& wizards)
+    : system_(std::move(system)), wizards_(wizards) {}
+
+OnboardingProvider* OnboardingProviderCache::get() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!provider_) {
+        if (PlatformAdapter::is_macos(system_)) {
+            provider_ = std::make_unique<MacOSOnboardingProvider>(wizards_);
+            logger()->info(std::string("Platform adapter: Using macOS onboarding"));
+        } else {
+            provider_ = std::make_unique<WindowsOnboardingProvider>(wizards_);
+            logger()->info(std::string("Platform adapter: Using Windows onboarding"));
+        }
+    }
+    return provider_.get();
 }
 
 bool PlatformAdapter::is_windows(const std::string& system) {
@@ -63,5 +81,16 @@ AppSwitcher* PlatformAdapter::get_app_switcher() {
     // Worker threads use the switcher until the process ends, so it is never freed.
     static AppSwitcherCache* const cache =
         new AppSwitcherCache(platform::system_name(), [] { return engine::make_window_api(); });
+    return cache->get();
+}
+
+OnboardingWizards& PlatformAdapter::onboarding_wizards() {
+    static OnboardingWizards* const wizards = new OnboardingWizards();
+    return *wizards;
+}
+
+OnboardingProvider* PlatformAdapter::get_onboarding_provider() {
+    static OnboardingProviderCache* const cache =
+        new OnboardingProviderCache(platform::system_name(), onboarding_wizards());
     return cache->get();
 }

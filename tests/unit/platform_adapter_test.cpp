@@ -6,6 +6,7 @@
 
 #include "engine/app_switcher_cache.h"
 #include "engine/macos_app_switcher.h"
+#include "engine/onboarding_provider_cache.h"
 #include "engine/platform_adapter.h"
 #include "engine/windows_app_switcher.h"
 #include "fakes/fake_window_api.h"
@@ -33,6 +34,8 @@ std::vector<Line> lines_of(const fakes::LogCapture& log) {
 const Line WINDOW_LIST_READY{info, "Windows app switching: window management functions available"};
 const Line USING_WINDOWS{info, "Platform adapter: Using Windows app switcher"};
 const Line USING_MACOS{info, "Platform adapter: Using macOS app switcher"};
+const Line USING_WINDOWS_ONBOARDING{info, "Platform adapter: Using Windows onboarding"};
+const Line USING_MACOS_ONBOARDING{info, "Platform adapter: Using macOS onboarding"};
 
 AppSwitcherCache::WindowApiFactory counting_factory(int& built) {
     return [&built] {
@@ -143,6 +146,108 @@ TEST(PlatformAdapter, ProcessSwitcherIsBuiltOnceForTheRunningSystem) {
     EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(PlatformAdapter::is_windows(), system == "Windows");
     EXPECT_EQ(PlatformAdapter::get_platform_name(), PlatformAdapter::get_platform_name(system));
+}
+
+// Records what each wizard constructor was given; the windows are stand-ins the engine only
+// passes along.
+struct RecordingWizards {
+    struct Call {
+        std::string variant;
+        QWidget* parent;
+        std::function<void()> on_complete;
+    };
+    std::vector<Call> calls;
+    int macos_window = 0, windows_window = 0;  // their addresses are the "built windows"
+    OnboardingWizards wizards;
+
+    RecordingWizards() {
+        wizards.macos = [this](QWidget* parent, std::function<void()> on_complete) {
+            calls.push_back({"macos", parent, std::move(on_complete)});
+            return reinterpret_cast<QWidget*>(&macos_window);
+        };
+        wizards.windows = [this](QWidget* parent, std::function<void()> on_complete) {
+            calls.push_back({"windows", parent, std::move(on_complete)});
+            return reinterpret_cast<QWidget*>(&windows_window);
+        };
+    }
+};
+
+TEST(PlatformAdapter, SystemNameDecidesOnboardingProviderAndItsWizard) {
+    struct Case {
+        std::string system;
+        bool wants_onboarding;
+        std::string variant;
+        Line line;
+    };
+    const std::vector<Case> cases = {
+        {"Darwin", true, "macos", USING_MACOS_ONBOARDING},
+        {"Windows", false, "windows", USING_WINDOWS_ONBOARDING},
+        {"Linux", false, "windows", USING_WINDOWS_ONBOARDING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system);
+        fakes::LogCapture log("platform_adapter");
+        RecordingWizards rec;
+        OnboardingProviderCache cache(c.system, rec.wizards);
+
+        OnboardingProvider* provider = cache.get();
+        ASSERT_NE(provider, nullptr);
+        EXPECT_EQ(dynamic_cast<MacOSOnboardingProvider*>(provider) != nullptr, c.variant == "macos");
+        EXPECT_EQ(provider->should_show_onboarding(), c.wants_onboarding);
+        EXPECT_EQ(lines_of(log), std::vector<Line>{c.line});
+        log.clear();
+        EXPECT_EQ(cache.get(), provider);
+        EXPECT_TRUE(log.lines().empty());
+        EXPECT_TRUE(rec.calls.empty()) << "a wizard was built before one was asked for";
+
+        // Both arguments reach the variant's constructor unchanged, and its window comes back.
+        int parent_window = 0;
+        QWidget* parent = reinterpret_cast<QWidget*>(&parent_window);
+        int completed = 0;
+        QWidget* built = provider->get_onboarding_wizard(parent, [&completed] { ++completed; });
+        ASSERT_EQ(rec.calls.size(), 1u);
+        EXPECT_EQ(rec.calls[0].variant, c.variant);
+        EXPECT_EQ(rec.calls[0].parent, parent);
+        EXPECT_EQ(built, reinterpret_cast<QWidget*>(c.variant == "macos" ? &rec.macos_window : &rec.windows_window));
+        ASSERT_TRUE(rec.calls[0].on_complete);
+        rec.calls[0].on_complete();
+        EXPECT_EQ(completed, 1);
+
+        // No completion function stays none.
+        provider->get_onboarding_wizard(parent, {});
+        ASSERT_EQ(rec.calls.size(), 2u);
+        EXPECT_FALSE(rec.calls[1].on_complete);
+        EXPECT_TRUE(log.lines().empty());
+    }
+}
+
+TEST(PlatformAdapter, ProviderWithoutInstalledWizardsRefusesToBuild) {
+    for (const std::string system : {"Darwin", "Windows"}) {
+        SCOPED_TRACE(system);
+        OnboardingWizards none;
+        OnboardingProviderCache cache(system, none);
+        EXPECT_THROW(cache.get()->get_onboarding_wizard(nullptr, {}), std::logic_error);
+
+        // Installed afterwards, the same provider builds.
+        RecordingWizards rec;
+        none = rec.wizards;
+        cache.get()->get_onboarding_wizard(nullptr, {});
+        EXPECT_EQ(rec.calls.size(), 1u);
+    }
+}
+
+// The running system's provider: one build, its line once; on every system but macOS no wizard
+// is wanted.
+TEST(PlatformAdapter, ProcessOnboardingProviderIsBuiltOnceForTheRunningSystem) {
+    const std::string system = platform::system_name();
+    fakes::LogCapture log("platform_adapter");
+    OnboardingProvider* provider = PlatformAdapter::get_onboarding_provider();
+    ASSERT_NE(provider, nullptr);
+    EXPECT_EQ(lines_of(log), std::vector<Line>{system == "Darwin" ? USING_MACOS_ONBOARDING : USING_WINDOWS_ONBOARDING});
+    EXPECT_EQ(provider->should_show_onboarding(), system == "Darwin");
+    log.clear();
+    EXPECT_EQ(PlatformAdapter::get_onboarding_provider(), provider);
+    EXPECT_TRUE(log.lines().empty());
 }
 
 }  // namespace
