@@ -26,7 +26,7 @@ TEXT='#222226'
 
 # The window every picture starts from: title bar with the three window buttons and a title.
 window() {
-  a=(-size ${W}x${H} xc:'#E9E9EC'
+  a=(-size ${W}x${H} xc:none
     -fill '#FFFFFF' -stroke '#BDBDC3' -strokewidth 2 -draw "roundrectangle 10,10 990,640 22,22"
     -stroke none -fill '#F2F2F4' -draw "roundrectangle 11,11 989,70 21,21" -draw "rectangle 11,50 989,70"
     -fill "$LINE" -draw "rectangle 11,70 989,71"
