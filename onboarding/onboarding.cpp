@@ -43,6 +43,7 @@ OnboardingWizard::OnboardingWizard(QWidget* parent, OnComplete on_complete, Deps
 OnboardingWizard::OnboardingWizard(QWidget* parent, OnComplete on_complete, WizardVariant variant, Deps deps)
     : StepWizard(parent, std::move(on_complete), std::move(variant), std::move(deps.steps)), deps_(std::move(deps)) {
     preload_images();
+    action_btn->setText(QStringLiteral("Open Settings"));
 
     image_frame = new kit::RoundedFrame(main_frame);
     image_frame->set_fill(color(Role::bg_secondary));
@@ -74,7 +75,6 @@ void OnboardingWizard::preload_images() {
 }
 
 void OnboardingWizard::show_step_content(const OnboardingStep& step) {
-    action_btn->setText(QStringLiteral("Open Settings"));
     action_btn->setVisible(current_step_ == ACCESSIBILITY_STEP || current_step_ == INPUT_MONITORING_STEP);
 
     if (!step.image_filename || step.image_filename->isEmpty()) {
