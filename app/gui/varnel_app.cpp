@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <array>
@@ -14,6 +15,10 @@
 #include "core/record_form.h"
 #include "core/storage_manager.h"
 #include "core/stored_values.h"
+#include "engine/platform_adapter.h"
+#include "onboarding/onboarding.h"
+#include "onboarding/onboarding_wizards.h"
+#include "ui/kit/guarded.h"
 #include "ui/main_screen.h"
 #include "ui/theme.h"
 #include "ui/ui_dispatch.h"
@@ -75,12 +80,30 @@ void paint_background(QWidget* window) {
 
 }  // namespace
 
+OnboardingProvider* production_onboarding_provider() {
+    static const bool installed = [] {
+        onboarding::install_onboarding_wizards(PlatformAdapter::onboarding_wizards());
+        return true;
+    }();
+    (void)installed;
+    return PlatformAdapter::get_onboarding_provider();
+}
+
+ui::ScreenEnv main_screen_env() {
+    ui::ScreenEnv env = ui::ScreenEnv::production();
+    // A new, independent guide at every press; it never touches the stored onboarding flag.
+    env.make_permissions_guide = [](QWidget* parent) -> QWidget* {
+        return new onboarding::PermissionsGuide(parent, {});
+    };
+    return env;
+}
+
 AppDeps AppDeps::production() {
     AppDeps deps;
     deps.make_engine = [](AutomationState& state) { return std::make_unique<AutomationEngine>(state); };
     deps.hotkey_parts = [] { return HotkeyManager::Parts::production(); };
     deps.make_main_screen = [](QWidget* root, AutomationState& state, const MainScreenCallbacks& callbacks) {
-        return new ui::MainScreen(root, state, callbacks, ui::ScreenEnv::production());
+        return new ui::MainScreen(root, state, callbacks, main_screen_env());
     };
     deps.detect_system_theme = [] { return config::detect_system_theme(); };
     return deps;
@@ -193,7 +216,24 @@ void VarnelApp::show_main_screen() {
     screen->load_settings(prefs, advanced_mode);
     // A start by hotkey during start-up has already set the state: show it.
     if (state.automation_running.load()) screen->update_status(true);
+
+    // The provider is asked only while the onboarding is not complete; the wizard opens once the
+    // event loop runs.
+    if (!storage_manager::is_onboarding_complete() && deps_.onboarding_provider()->should_show_onboarding()) {
+        logger()->info("First launch detected, showing onboarding wizard");
+        QTimer::singleShot(100, window, guarded([this] { show_onboarding(); }));
+    }
     logger()->debug("Main screen displayed");
+}
+
+void VarnelApp::show_onboarding() {
+    // The wizard lives on its own over the main window; no reference is kept.
+    deps_.onboarding_provider()->get_onboarding_wizard(root.load(), [this] { on_onboarding_complete(); });
+}
+
+void VarnelApp::on_onboarding_complete() {
+    storage_manager::set_onboarding_complete();
+    logger()->info("Onboarding completed");
 }
 
 void VarnelApp::handle_toggle() {

@@ -12,7 +12,17 @@
 #include "app/hotkey_manager.h"
 #include "engine/automation_engine.h"
 #include "engine/automation_state.h"
+#include "engine/onboarding_provider.h"
+#include "ui/main_screen.h"
 #include "ui/main_screen_interface.h"
+
+// The platform's onboarding provider, with the window layer's wizards handed to the platform
+// layer before its first use.
+OnboardingProvider* production_onboarding_provider();
+
+// The main screen's surroundings in the running program: this system's name, the assets beside
+// the program, and the permissions guide that the Guide button (shown on macOS) opens.
+ui::ScreenEnv main_screen_env();
 
 // What the controller takes from outside; production() gives the real parts, tests put fakes in.
 struct AppDeps {
@@ -26,6 +36,8 @@ struct AppDeps {
     std::function<std::string()> detect_system_theme;
     // How long the emergency stop waits for the window to be closed on the UI thread.
     std::chrono::milliseconds emergency_wait_bound{2000};
+    // The platform's onboarding provider, asked only while no completed onboarding is stored.
+    std::function<OnboardingProvider*()> onboarding_provider = [] { return production_onboarding_provider(); };
 
     static AppDeps production();
 };
@@ -79,6 +91,10 @@ private:
     // The twelve settings in the state's order, the view, the theme and, in the basic view with a
     // screen shown, its activity level; merged into the stored record.
     void save_preferences();
+    // First launch: builds the platform's set-up wizard over the main window.
+    void show_onboarding();
+    // The wizard was completed: it is not offered again.
+    void on_onboarding_complete();
     // Global hotkeys.
     void setup_hotkeys();
     void on_hotkey_stop();

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +29,9 @@
 #include "fakes/journal.h"
 #include "fakes/log_capture.h"
 #include "gui_support.h"
+#include "widget_probes.h"
+#include "onboarding/onboarding.h"
+#include "onboarding/onboarding_wizards.h"
 #include "ui/kit/button.h"
 #include "ui/kit/step_slider.h"
 #include "ui/modern_switch.h"
@@ -123,6 +127,10 @@ struct AppRig {
             return detected_theme;
         };
         deps.emergency_wait_bound = bound;
+        deps.onboarding_provider = [this] {
+            ++provider_asks;
+            return onboarding_provider ? onboarding_provider : production_onboarding_provider();
+        };
         app = std::make_unique<VarnelApp>(std::move(deps));
     }
 
@@ -200,6 +208,9 @@ struct AppRig {
     std::string detected_theme = "dark";
     int detector_calls = 0;
     std::chrono::milliseconds bound{300};
+    // The platform's provider unless a test puts another in place; how often it was asked for.
+    OnboardingProvider* onboarding_provider = nullptr;
+    int provider_asks = 0;
     std::unique_ptr<VarnelApp> app;
 };
 
@@ -655,6 +666,155 @@ TEST(VarnelAppWithTheMainScreen, AStartBeforeTheScreenExistsShowsEndOnTheRealBut
         EXPECT_FALSE(rig.app->state.automation_running.load());
         EXPECT_EQ(screen.toggle_btn->text(), "Start");
     });
+}
+
+// ---------------------------------------------------------------- first launch
+
+// The macOS provider with the macOS wizard over its seven steps (the real one has them on macOS
+// only) and a stand-in for `open`.
+struct MacOnboarding {
+    OnboardingWizards wizards;
+    MacOSOnboardingProvider provider{wizards};
+    MacOnboarding() {
+        onboarding::install_onboarding_wizards(wizards);
+        wizards.macos = [](QWidget* parent, std::function<void()> on_complete) -> QWidget* {
+            onboarding::OnboardingWizard::Deps deps;
+            deps.steps = onboarding::MACOS_ONBOARDING_STEPS();
+            deps.run = [](const std::vector<std::string>&) {};
+            return new onboarding::OnboardingWizard(parent, std::move(on_complete), deps);
+        };
+    }
+};
+
+onboarding::StepWizard* wizard_over(QWidget* root) {
+    if (!root) return nullptr;
+    const auto found = root->findChildren<onboarding::StepWizard*>();
+    return found.empty() ? nullptr : found.front();
+}
+
+TEST(VarnelAppFirstLaunch, TheWizardOpensAfterTheScreenAndCompletingItIsStored) {
+    AppRig rig;
+    MacOnboarding mac;
+    rig.onboarding_provider = &mac.provider;
+    LogCapture log("__main__");
+    bool at_loop_start = true;
+    bool appeared = false, modal = false;
+    QWidget* parent = nullptr;
+    QWidget* main_window = nullptr;
+    bool stored = false;
+    QString title;
+    Clock::duration after{};
+    const auto started = Clock::now();  // before the start-up sets the wizard's timer
+    const bool ended = rig.run([&] {
+        QWidget* root = rig.app->root.load();
+        main_window = root;
+        at_loop_start = wizard_over(root) != nullptr;
+        appeared = QTest::qWaitFor([&] { return wizard_over(root) != nullptr; }, 10000);
+        after = Clock::now() - started;
+        if (onboarding::StepWizard* w = wizard_over(root)) {
+            modal = w->isModal();
+            parent = w->parentWidget();
+            title = w->windowTitle();
+            while (!w->at_last_step()) w->go_next();
+            w->go_next();  // Done
+        }
+        stored = QTest::qWaitFor([&] { return rig.preferences_written(); }, 10000);
+        root->close();
+    });
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(at_loop_start) << "the wizard waits for the event loop";
+    ASSERT_TRUE(appeared);
+    EXPECT_GE(after, 95ms) << "100 ms after the main screen";
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(title, "Setup Guide");
+    EXPECT_EQ(parent, main_window);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(rig.stored(), nlohmann::ordered_json::parse(R"({"onboarding_complete": true})"));
+    EXPECT_EQ(log.count("First launch detected, showing onboarding wizard"), 1u);
+    EXPECT_EQ(log.count("Onboarding completed"), 1u);
+}
+
+TEST(VarnelAppFirstLaunch, ACompletedOnboardingIsNotOfferedAgain) {
+    AppRig rig(R"({"onboarding_complete": true})");
+    MacOnboarding mac;
+    rig.onboarding_provider = &mac.provider;
+    LogCapture log("__main__");
+    rig.with_screen<FakeScreen>([&](FakeScreen&) {});
+    EXPECT_EQ(rig.provider_asks, 0) << "the provider is asked only while the onboarding is not complete";
+    EXPECT_FALSE(log.contains("First launch detected, showing onboarding wizard"));
+}
+
+TEST(VarnelAppFirstLaunch, QuittingBeforeTheLastStepLeavesTheFlagUnset) {
+    AppRig rig;
+    MacOnboarding mac;
+    rig.onboarding_provider = &mac.provider;
+    bool appeared = false;
+    const bool ended = rig.run([&] {
+        QWidget* root = rig.app->root.load();
+        appeared = QTest::qWaitFor([&] { return wizard_over(root) != nullptr; }, 10000);
+        wizard_over(root)->go_next();
+        root->close();
+    });
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(appeared);
+    EXPECT_FALSE(rig.preferences_written());
+}
+
+// On Linux the platform's provider is the Windows one, which wants no wizard.
+TEST(VarnelAppFirstLaunch, TheRealProviderHereOpensNothingAndStoresNothing) {
+    AppRig rig;
+    LogCapture log("__main__");
+    bool wizard_seen = false;
+    const bool ended = rig.run([&] {
+        QWidget* root = rig.app->root.load();
+        QTest::qWait(300);
+        wizard_seen = wizard_over(root) != nullptr;
+        root->close();
+    });
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(rig.provider_asks, 1);
+    EXPECT_FALSE(production_onboarding_provider()->should_show_onboarding());
+    EXPECT_FALSE(wizard_seen);
+    EXPECT_FALSE(log.contains("First launch detected, showing onboarding wizard"));
+    EXPECT_FALSE(rig.preferences_written());
+}
+
+// The Guide button of the program's own main screen, as it is on macOS: every press opens a new
+// guide that leaves the main window usable (the presses go through the window system, where a
+// modal window would stop the second).
+TEST(VarnelAppGuide, EveryPressOfTheGuideButtonOpensANewNonModalGuide) {
+    guitest::app();
+    ui::initialise_ui_components();
+    AutomationState state;
+    QWidget root;
+    auto* layout = new QVBoxLayout(&root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ui::ScreenEnv env = main_screen_env();
+    env.system_name = "Darwin";
+    auto* screen = new ui::MainScreen(&root, state, MainScreenCallbacks{}, env);
+    layout->addWidget(screen);
+    root.setFixedSize(ui::WINDOW_WIDTH_BASIC, ui::WINDOW_HEIGHT_BASIC);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    guitest::settle(&root);
+    ASSERT_NE(screen->guide_btn, nullptr);
+    const QPoint guide_centre = screen->guide_btn->mapTo(&root, screen->guide_btn->rect().center());
+
+    QTest::mouseClick(root.windowHandle(), Qt::LeftButton, {}, guide_centre);
+    QTest::mouseClick(root.windowHandle(), Qt::LeftButton, {}, guide_centre);
+    const auto guides = root.findChildren<onboarding::PermissionsGuide*>();
+    ASSERT_EQ(guides.size(), 2u);
+    EXPECT_NE(guides[0], guides[1]);
+    for (onboarding::PermissionsGuide* guide : guides) {
+        EXPECT_TRUE(guide->isVisible());
+        EXPECT_EQ(guide->windowModality(), Qt::NonModal);
+        EXPECT_EQ(guide->windowTitle(), "Permissions Guide");
+        EXPECT_EQ(guide->parentWidget(), screen);
+    }
+    guides[0]->close();
+    guitest::settle(&root);
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(root.findChildren<onboarding::PermissionsGuide*>().size(), 1u);
 }
 
 }  // namespace
