@@ -175,18 +175,26 @@ void HotkeyManager::emergency_shutdown() {
 }
 
 void HotkeyManager::stop() {
-    std::lock_guard<std::mutex> lock(backend_mutex_);
-    if (backend_ == KEYBOARD_BACKEND && keyboard_) {
+    // The lock only waits for a start() still running. It is not held while the sources stop: a
+    // listener's stop waits for its thread, which may itself be on its way into stop().
+    HotkeyRegistry* keyboard = nullptr;
+    KeySource* source = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(backend_mutex_);
+        if (backend_ == KEYBOARD_BACKEND) keyboard = keyboard_.get();
+        source = listener.get();
+    }
+    if (keyboard) {
         try {
-            keyboard_->unhook_all_hotkeys();
+            keyboard->unhook_all_hotkeys();
             logger()->info("Hotkey listener stopped (keyboard)");
         } catch (...) {
             logger()->error("Error stopping keyboard hotkey listener: " + error_text(std::current_exception()));
         }
     }
-    if (listener) {
+    if (source) {
         try {
-            listener->stop();
+            source->stop();
             logger()->info(std::string("Hotkey listener stopped (") + LISTENER_BACKEND + ")");
         } catch (...) {
             logger()->error("Error stopping hotkey listener: " + error_text(std::current_exception()));

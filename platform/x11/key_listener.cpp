@@ -3,7 +3,9 @@
 // the keys still reach the focused window. The listener owns its own display connection, used
 // only by its thread once started; a pipe wakes that thread when the listener is stopped. A lost
 // connection ends the listener's thread, never the process. Raw events carry no automatic
-// repeats: a key held down is reported as one press.
+// repeats: a key held down is reported as one press. Stopping waits until the thread has closed
+// the connection, so no close of one listener overlaps the next one's opening or the owner's own
+// use of Xlib, unless the stop comes from inside the listener's own callback.
 #include "platform/key_source.h"
 #include "platform/utf8.h"
 
@@ -17,6 +19,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -31,8 +34,9 @@ namespace {
 // recorded here instead, and a lost listener connection ends only its listener; errors on any
 // other connection go to the handlers installed before.
 // Recursive: a connection is closed under the lock, and closing may report an error.
-std::recursive_mutex g_error_mutex;
-std::map<Display*, int> g_listener_errors;
+// Allocated once and never freed: a listener's thread may still use them while the process ends.
+std::recursive_mutex& g_error_mutex = *new std::recursive_mutex;
+std::map<Display*, int>& g_listener_errors = *new std::map<Display*, int>;
 XErrorHandler g_previous_handler = nullptr;
 XIOErrorHandler g_previous_io_handler = nullptr;
 
@@ -151,6 +155,12 @@ struct ListenerChannel {
     KeySource::Callback on_press;
     KeySource::Callback on_release;
 
+    // Whether the thread has closed the connection, and which thread it is.
+    std::mutex thread_mutex;
+    std::condition_variable thread_done;
+    bool closed = false;
+    std::thread::id thread_id;
+
     ~ListenerChannel() {
         if (wake_read >= 0) close(wake_read);
         if (wake_write >= 0) close(wake_write);
@@ -194,8 +204,20 @@ struct ListenerChannel {
 
     bool ended() const { return stopped.load() || lost.load(); }
 
+    // Waits until the thread has closed the connection; returns at once on the thread itself,
+    // which closes it as soon as the callback that called this returns.
+    void wait_closed() {
+        std::unique_lock<std::mutex> lock(thread_mutex);
+        if (thread_id == std::this_thread::get_id()) return;
+        thread_done.wait(lock, [this] { return closed; });
+    }
+
     // The thread's body. Nothing escapes it; the connection is closed however the loop ends.
     void run() noexcept {
+        {
+            std::lock_guard<std::mutex> lock(thread_mutex);
+            thread_id = std::this_thread::get_id();
+        }
         try {
             const int x_fd = ConnectionNumber(display);
             while (!ended()) {
@@ -219,6 +241,11 @@ struct ListenerChannel {
         } catch (...) {
         }
         display = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(thread_mutex);
+            closed = true;
+        }
+        thread_done.notify_all();
     }
 };
 
@@ -233,6 +260,8 @@ public:
 
     void start(Callback on_press, Callback on_release) override {
         if (channel_ && !channel_->stopped.load()) throw std::runtime_error("the key listener is already running");
+        // A listener stopped from inside its own callback may still be closing its connection.
+        if (channel_) channel_->wait_closed();
         install_error_handler();
 
         auto channel = std::make_shared<ListenerChannel>();
@@ -269,10 +298,17 @@ public:
     void stop() override {
         if (!channel_) return;
         channel_->stopped.store(true);
+        // A full pipe already holds a wake-up; an interrupted write is repeated, since the wait
+        // below lasts until the thread has woken.
         const char wake = 1;
-        if (write(channel_->wake_write, &wake, 1) < 0 && errno != EAGAIN && errno != EINTR) {
+        ssize_t written = 0;
+        do {
+            written = write(channel_->wake_write, &wake, 1);
+        } while (written < 0 && errno == EINTR);
+        if (written < 0 && errno != EAGAIN) {
             throw std::runtime_error(std::string("cannot wake the key listener: ") + std::strerror(errno));
         }
+        channel_->wait_closed();
     }
 
 private:

@@ -23,6 +23,8 @@ struct FakeKeySource::Channel {
     bool running = false;
     bool stopped = false;
     bool delivering = false;
+    bool ended = false;
+    std::thread::id thread_id;
     int start_calls = 0;
     int stop_calls = 0;
     std::vector<std::string> delivered;
@@ -31,9 +33,14 @@ struct FakeKeySource::Channel {
 
     void run() {
         std::unique_lock<std::mutex> lock(mutex);
+        thread_id = std::this_thread::get_id();
         for (;;) {
             changed.wait(lock, [this] { return stopped || !queue.empty(); });
-            if (stopped) return;
+            if (stopped) {
+                ended = true;
+                changed.notify_all();
+                return;
+            }
             auto [down, key] = queue.front();
             queue.pop_front();
             delivered.push_back(std::string(down ? "press " : "release ") + describe(key));
@@ -82,6 +89,11 @@ void FakeKeySource::stop() {
     }
     if (on_stop) on_stop();
     if (stop_error) throw std::runtime_error(*stop_error);
+    // As the real listeners may: from another thread, returns once the source's thread is done.
+    std::unique_lock<std::mutex> lock(channel_->mutex);
+    if (channel_->running && channel_->thread_id != std::this_thread::get_id()) {
+        channel_->changed.wait(lock, [this] { return channel_->ended; });
+    }
 }
 
 void FakeKeySource::press(const KeyStroke& key) {

@@ -1,7 +1,8 @@
 #pragma once
 // Scripted key sources. FakeKeySource delivers queued presses and releases on a thread of its own
-// (detached, like the real listeners), so a stop from inside a callback or a deadlock shows up as
-// it would for real. FakeHotkeyRegistry records the registered combinations and fires them on the
+// (detached, like the real listeners), and its stop() from another thread waits for that thread
+// as the X11 listener's does, so a stop from inside a callback or a deadlock shows up as it would
+// for real. FakeHotkeyRegistry records the registered combinations and fires them on the
 // caller's thread.
 #include <chrono>
 #include <condition_variable>

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <optional>
@@ -469,6 +470,45 @@ TEST(HotkeyStop, FromInsideTheListenersOwnCallbackReturns) {
     EXPECT_EQ(system.listener->delivered(),
               (std::vector<std::string>{"press Control", "press Shift", "press 'u'"}));
     EXPECT_TRUE(state.automation_running.load());
+}
+
+// A listener's stop from another thread waits for the listener's thread. That thread may be in a
+// callback on its own way into stop() (the emergency stop): the two stops must not wait on each
+// other.
+TEST(HotkeyStop, FromAnotherThreadWhileTheListenersThreadStopsToo) {
+    AutomationState state;
+    TestSystem system;
+    std::promise<void> in_callback;
+    std::promise<void> other_inside_stop;
+    std::shared_future<void> other_inside = other_inside_stop.get_future().share();
+    HotkeyManager* self = nullptr;
+    // Left behind, not destroyed, should the two stops block each other.
+    auto* manager = new HotkeyManager(
+        state,
+        [&] {
+            in_callback.set_value();
+            other_inside.wait();
+            self->stop();
+        },
+        {}, {}, system.parts());
+    self = manager;
+    manager->start();
+    std::atomic<bool> signalled{false};
+    system.listener->on_stop = [&] {
+        if (!signalled.exchange(true)) other_inside_stop.set_value();
+    };
+    system.listener->press(CTRL);
+    system.listener->press(SHIFT);
+    system.listener->press(ch("u"));
+    in_callback.get_future().wait();
+
+    auto other = std::async(std::launch::async, [manager] { manager->stop(); });
+    if (other.wait_for(30s) != std::future_status::ready) {
+        ADD_FAILURE() << "the stop from another thread and the stop on the listener's thread wait on each other";
+        std::_Exit(1);  // both threads are blocked for good
+    }
+    EXPECT_EQ(system.listener->stop_calls(), 2);
+    delete manager;
 }
 
 TEST(HotkeyStop, EmergencyOnTheListenersThreadReachesTheExit) {

@@ -167,7 +167,7 @@ TEST_F(X11KeysTest, WheelStepsAreButtonsFourUpAndFiveDown) {
 
 // A server of the test's own that it can take away.
 TEST(X11KeysLostServer, ALostConnectionFailsLaterUsesAndTheProcessGoesOn) {
-    testx11::PrivateServer server(150);
+    testx11::PrivateServer server;
     ASSERT_TRUE(server.ready()) << "the private X server did not start";
     testx11::DisplayVariable display;
     display.set(server.name());
@@ -177,7 +177,7 @@ TEST(X11KeysLostServer, ALostConnectionFailsLaterUsesAndTheProcessGoesOn) {
     keys->press(U'a');
     keys->release(U'a');
     wheel->scroll_steps(1);
-    server.end(SIGTERM);
+    server.end();
 
     // The first use meets the lost connection; every later one fails with an error.
     try {

@@ -77,54 +77,87 @@ protected:
     Window window_ = 0;
 };
 
-// An X server of the test's own (Xvfb) on the first free display number from first_number, up
-// and answering once ready() holds; ended (SIGKILL) at the latest when the object goes.
+// An X server of the test's own (Xvfb), up and answering once ready() holds. The server picks a
+// free display number itself (-displayfd), so tests running at the same time never meet on one.
+// Ended with SIGTERM, so that it removes its lock file and socket, at the latest when the object
+// goes.
 class PrivateServer {
 public:
-    explicit PrivateServer(int first_number) {
-        int n = first_number;
-        while (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0 ||
-               access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0)
-            ++n;
-        name_ = ":" + std::to_string(n);
+    PrivateServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
         pid_ = fork();
         if (pid_ == 0) {
+            close(fds[0]);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
             // -noreset: a server that resets when its last client leaves refuses the connection that
             // comes next for a moment.
-            execlp("Xvfb", "Xvfb", name_.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset",
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
-        if (pid_ < 0) return;
-        Display* probe = nullptr;
-        for (int i = 0; i < 100 && probe == nullptr; ++i) {
-            usleep(50000);
-            probe = XOpenDisplay(name_.c_str());
-        }
-        if (probe != nullptr) {
+        close(fds[1]);
+        if (pid_ > 0) name_ = read_display_number(fds[0]);
+        close(fds[0]);
+        if (name_.empty()) return;
+        if (Display* probe = XOpenDisplay(name_.c_str())) {
             XCloseDisplay(probe);
             ready_ = true;
         }
     }
-    ~PrivateServer() { end(SIGKILL); }
+    ~PrivateServer() { end(); }
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;
 
     bool ready() const { return ready_; }
-    // The display name, e.g. ":150".
+    // The display name, e.g. ":3"; empty when the server did not start.
     const std::string& name() const { return name_; }
 
-    // Sends the server the signal and waits until it is gone.
-    void end(int signal) {
+    // Ends the server with SIGTERM and waits until it is gone: its connections drop as they do
+    // when a server goes away, and it removes its lock file and socket. One that ignores the
+    // signal for 30 s is killed, and what it leaves is removed.
+    void end() {
         if (pid_ <= 0) return;
-        kill(pid_, signal);
-        waitpid(pid_, nullptr, 0);
+        kill(pid_, SIGTERM);
+        bool gone = false;
+        for (int i = 0; i < 3000 && !gone; ++i) {
+            gone = waitpid(pid_, nullptr, WNOHANG) == pid_;
+            if (!gone) usleep(10000);
+        }
+        if (!gone) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            if (!name_.empty()) {
+                unlink(("/tmp/.X" + name_.substr(1) + "-lock").c_str());
+                unlink(("/tmp/.X11-unix/X" + name_.substr(1)).c_str());
+            }
+        }
         pid_ = -1;
     }
 
 private:
+    // The display name the server writes once it accepts connections; empty when it writes none
+    // within 30 s.
+    static std::string read_display_number(int fd) {
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (text.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return {};
+            pollfd readable{fd, POLLIN, 0};
+            if (poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buffer[32];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) return {};
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        return ":" + text.substr(0, text.find('\n'));
+    }
+
     std::string name_;
     pid_t pid_ = -1;
     bool ready_ = false;
