@@ -207,9 +207,9 @@ case_plain_runs_end_when_the_window_closes() {
     fresh_home
     "$B" >"$T/out" 2>"$T/err" &
     PID=$!
-    main_window 15 >/dev/null || fail "run $i: no window titled Nudgewell" || return 1
-    "$CLOSE" Nudgewell 5 || fail "run $i: the close helper found no window" || return 1
-    wait_exit 10 || return 1
+    main_window 60 >/dev/null || fail "run $i: no window titled Nudgewell" || return 1
+    "$CLOSE" Nudgewell 30 || fail "run $i: the close helper found no window" || return 1
+    wait_exit 30 || return 1
     [ "$RC" -eq 0 ] || fail "run $i: exit status $RC after the window was closed" || return 1
     [ ! -s "$T/out" ] || fail "run $i: standard output not empty" || return 1
     [ ! -e "$D/logs" ] || fail "run $i: a logs folder without --debug" || return 1
@@ -221,9 +221,9 @@ case_debug_start_up_log() {
   fresh_home
   "$B" --deb >"$T/out" 2>"$T/err" &
   PID=$!
-  wait_for "$L" "Main screen displayed" 15 || return 1
+  wait_for "$L" "Main screen displayed" 60 || return 1
   local w
-  w=$(main_window 10) || fail "no window" || return 1
+  w=$(main_window 60) || fail "no window" || return 1
   xdotool getwindowgeometry "$w" | grep -q 'Geometry: 715x570' || fail "window size: $(xdotool getwindowgeometry "$w")" || return 1
   # The window manager is told that the user cannot change the size.
   local hints
@@ -232,8 +232,8 @@ case_debug_start_up_log() {
     fail "the window can be resized: $hints" || return 1
   # The theme's icon beside the program was found.
   xprop -id "$w" _NET_WM_ICON | grep -q 'Icon (16 x 16)' || fail "the window has no icon" || return 1
-  "$CLOSE" Nudgewell 5 || fail "close helper" || return 1
-  wait_exit 10 || return 1
+  "$CLOSE" Nudgewell 30 || fail "close helper" || return 1
+  wait_exit 30 || return 1
   [ "$RC" -eq 0 ] || fail "exit status $RC" || return 1
   sed -n 1p "$L" | grep -qE '^INFO [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} - logger - Nudgewell DEBUG LOGGING ENABLED$' ||
     fail "first log line: $(sed -n 1p "$L")" || return 1
@@ -267,9 +267,9 @@ case_closed_standard_output() {
   fresh_home
   "$B" --debug >&- 2>/dev/null &
   PID=$!
-  wait_for "$L" "Main screen displayed" 15 || return 1
-  "$CLOSE" Nudgewell 5 || fail "close helper" || return 1
-  wait_exit 10 || return 1
+  wait_for "$L" "Main screen displayed" 60 || return 1
+  "$CLOSE" Nudgewell 30 || fail "close helper" || return 1
+  wait_exit 30 || return 1
   [ "$RC" -eq 0 ] || fail "exit status $RC" || return 1
   ! grep -q $'\x1b' "$L" || fail "console lines landed in the log file" || return 1
 }
@@ -355,16 +355,16 @@ case_hotkeys_drive_the_pointer_and_the_emergency_stop_ends_the_process() {
   cp "$D/preferences.json" "$T/stored.json"
   "$B" --debug >"$T/out" 2>"$T/err" &
   PID=$!
-  wait_for "$L" "Main screen displayed" 15 || return 1
+  wait_for "$L" "Main screen displayed" 60 || return 1
   local w
-  w=$(main_window 10) || fail "no window" || return 1
+  w=$(main_window 60) || fail "no window" || return 1
   sleep 0.5
 
   xdotool key ctrl+shift+u
-  wait_for "$L" "Window minimized" 5 || return 1
+  wait_for "$L" "Window minimized" 60 || return 1
   xprop -id "$w" WM_STATE | grep -q Iconic || fail "the window is not minimised: $(xprop -id "$w" WM_STATE)" || return 1
   local positions="" p i
-  for i in $(seq 40); do
+  for i in $(seq 240); do
     p=$(pointer)
     positions="$positions$p"$'\n'
     [ "$(printf '%s' "$positions" | sort -u | wc -l)" -ge 4 ] && break
@@ -373,14 +373,14 @@ case_hotkeys_drive_the_pointer_and_the_emergency_stop_ends_the_process() {
   [ "$(printf '%s' "$positions" | sort -u | wc -l)" -ge 4 ] || fail "the pointer did not move: $(printf '%s' "$positions" | sort -u | tr '\n' ';')" || return 1
 
   xdotool key ctrl+shift+k
-  wait_for "$L" "Automation stopped via hotkey" 5 || return 1
+  wait_for "$L" "Automation stopped via hotkey" 60 || return 1
   sleep 1
   positions=""
   for i in $(seq 8); do positions="$positions$(pointer)"$'\n'; sleep 0.25; done
   [ "$(printf '%s' "$positions" | sort -u | wc -l)" -eq 1 ] || fail "the pointer moved after the stop: $(printf '%s' "$positions" | sort -u | tr '\n' ';')" || return 1
 
   xdotool key ctrl+shift+0
-  wait_exit 10 || return 1
+  wait_exit 30 || return 1
   [ "$RC" -eq 0 ] || fail "emergency stop exit status $RC" || return 1
   in_order "$L" "- hotkey_manager - Hotkey triggered: Ctrl+Shift+U (Start)" "- automation_engine - Automation started" \
     "- __main__ - Automation started via hotkey" "- __main__ - Window minimized" \
@@ -412,12 +412,12 @@ case_closing_while_running_ends_the_process() {
     cp "$D/preferences.json" "$T/stored.json"
     "$B" --debug >"$T/out" 2>"$T/err" &
     PID=$!
-    wait_for "$L" "Main screen displayed" 15 || return 1
+    wait_for "$L" "Main screen displayed" 60 || return 1
     sleep 0.3
     xdotool key ctrl+shift+u
-    wait_for "$L" "Mouse move: " 10 || return 1
-    "$CLOSE" Nudgewell 5 || fail "run $i: close helper" || return 1
-    wait_exit 5 || return 1
+    wait_for "$L" "Mouse move: " 60 || return 1
+    "$CLOSE" Nudgewell 30 || fail "run $i: close helper" || return 1
+    wait_exit 30 || return 1
     [ "$RC" -eq 0 ] || fail "run $i: exit status $RC after closing a running simulation" || return 1
     p1=$(pointer); sleep 0.6; p2=$(pointer)
     [ "$p1" = "$p2" ] || fail "run $i: the pointer moved after the process ended ($p1 -> $p2)" || return 1

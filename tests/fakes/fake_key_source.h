@@ -29,8 +29,8 @@ public:
     void press(const KeyStroke& key);
     void release(const KeyStroke& key);
     // Waits until every queued event is delivered (or dropped by a stop) and no callback runs.
-    // False when that takes longer than timeout.
-    bool wait_delivered(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // False when that takes longer than timeout (by default a bound only a hang reaches).
+    bool wait_delivered(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     int start_calls() const;
     int stop_calls() const;

@@ -23,9 +23,10 @@ public:
         return entries_;
     }
 
-    // Waits until at least count entries arrived or the time runs out; returns all of them.
+    // Waits until at least count entries arrived or the time runs out (by default a bound only a
+    // hang reaches); returns all of them.
     std::vector<std::string> wait_for(std::size_t count,
-                                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) const {
+                                      std::chrono::milliseconds timeout = std::chrono::seconds(30)) const {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait_for(lock, timeout, [&] { return entries_.size() >= count; });
         return entries_;

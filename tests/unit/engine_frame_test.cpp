@@ -75,9 +75,9 @@ TEST(WorkerFrameTest, ASwitchTurnedOnIsSeenWithinOneIdlePause) {
 
 // ---- The five threads ----
 
-// Waits in real time until pred holds or the bound passes.
+// Waits in real time until pred holds or the bound passes, which only a hang reaches.
 template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds bound = 3000ms) {
+bool eventually(Pred pred, std::chrono::milliseconds bound = 30000ms) {
     const auto end = std::chrono::steady_clock::now() + bound;
     while (std::chrono::steady_clock::now() < end) {
         if (pred()) return true;
@@ -204,8 +204,8 @@ TEST(EngineThreadsTest, AFailingDeviceEndsItsWorkerAloneWithAMessageAndNoStopLin
     ASSERT_TRUE(eventually([&] { return rig.pointer.moves().size() > 5; }));
 
     rig.pointer.fail("pointer device unplugged");
+    // The message is written before the worker counts itself out.
     const bool ended = eventually([&] { return rig.engine.running_workers() == 4; });
-    std::this_thread::sleep_for(20ms);
     const std::string errors = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ended);
     EXPECT_NE(errors.find("Exception in thread _mouse_automation: pointer device unplugged"), std::string::npos)
@@ -228,7 +228,6 @@ TEST(EngineThreadsTest, AFailedScreenQueryEndsThePointerWorkerBeforeItsStartLine
     rig.state.update_settings({.clicks = true, .movement = true});
     rig.state.start();
     const bool ended = eventually([&] { return rig.engine.running_workers() == 4; });
-    std::this_thread::sleep_for(30ms);
     const std::string errors = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ended);
     EXPECT_NE(errors.find("Exception in thread _mouse_automation: screen size query failed (0x0)"),

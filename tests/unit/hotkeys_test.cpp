@@ -463,10 +463,10 @@ TEST(HotkeyStop, FromInsideTheListenersOwnCallbackReturns) {
     system.listener->press(CTRL);
     system.listener->press(SHIFT);
     system.listener->press(ch("u"));
-    ASSERT_TRUE(system.listener->wait_delivered(5s)) << "stop() from inside the callback did not return";
+    ASSERT_TRUE(system.listener->wait_delivered()) << "stop() from inside the callback did not return";
     EXPECT_TRUE(stop_returned.load());
     system.listener->press(ch("k"));
-    ASSERT_TRUE(system.listener->wait_delivered(5s));
+    ASSERT_TRUE(system.listener->wait_delivered());
     EXPECT_EQ(system.listener->delivered(),
               (std::vector<std::string>{"press Control", "press Shift", "press 'u'"}));
     EXPECT_TRUE(state.automation_running.load());
@@ -521,7 +521,7 @@ TEST(HotkeyStop, EmergencyOnTheListenersThreadReachesTheExit) {
     system.listener->press(SHIFT);
     system.listener->press(ch("0"));
     system.listener->press(ch("u"));
-    ASSERT_TRUE(system.listener->wait_delivered(5s)) << "the emergency stop deadlocked on the listener's thread";
+    ASSERT_TRUE(system.listener->wait_delivered()) << "the emergency stop deadlocked on the listener's thread";
     EXPECT_EQ(system.exit_calls.load(), 1);
     EXPECT_EQ(system.listener->stop_calls(), 1);
     EXPECT_EQ(journal.entries(), std::vector<std::string>{"emergency"});

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -37,15 +36,18 @@ TEST(KeyGroups, WorkersOnThreadsNeverInterleaveInsideAGroup) {
                       &AutomationEngine::app_switching}) {
         threads.emplace_back([&rig, body] { (rig.engine.*body)(); });
     }
-    // The typing thread takes the lock again at once after each character, so the chords get
-    // their turns unevenly: run until both kinds have come often enough.
+    // The threads take turns at the group lock unevenly, and one may start well after the others:
+    // run until each of the three has pressed keys often enough. Only a worker that never gets its
+    // turn reaches the bound.
     auto enough = [&] {
-        const std::string typed = rig.keys.typed();
-        const auto tabs = std::count(typed.begin(), typed.end(), '\t');
-        const auto characters = std::count_if(typed.begin(), typed.end(), [](char c) { return std::isalnum(c) != 0; });
-        return tabs > 150 && characters > 150 && rig.keys.event_count() >= 6000;
+        const auto events = rig.keys.events();
+        std::map<std::thread::id, std::size_t> presses;
+        for (const auto& e : events) presses[e.thread] += e.down;
+        return presses.size() == 3 &&
+               std::all_of(presses.begin(), presses.end(), [](const auto& p) { return p.second > 300; }) &&
+               events.size() >= 6000;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!enough() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     rig.state.shutdown();

@@ -73,7 +73,7 @@ TEST_F(WineKeysTest, CharactersArriveAndACapitalComesAsAUnicodeEvent) {
     auto keys = engine::make_keyboard_device();
     for (char32_t ch : {U'a', U'Z', U'9'}) tap(*keys, ch);
     tap(*keys, NamedKey::Backspace);
-    ASSERT_TRUE(pump_until([&] { return of(WM_CHAR).size() >= 4; }, 3s)) << of(WM_CHAR).size() << " characters";
+    ASSERT_TRUE(pump_until([&] { return of(WM_CHAR).size() >= 4; })) << of(WM_CHAR).size() << " characters";
     std::wstring text;
     for (const auto& e : of(WM_CHAR)) text += static_cast<wchar_t>(e.value);
     EXPECT_EQ(text, L"aZ9\b");
@@ -95,7 +95,7 @@ TEST_F(WineKeysTest, TabPressedInsideCtrlSeesCtrlDown) {
             if (e.value == VK_TAB) out.push_back(e);
         return out;
     };
-    ASSERT_TRUE(pump_until([&] { return tabs().size() >= 2; }, 3s));
+    ASSERT_TRUE(pump_until([&] { return tabs().size() >= 2; }));
     EXPECT_TRUE(tabs()[0].ctrl_down);
     EXPECT_FALSE(tabs()[1].ctrl_down) << "Ctrl was released";
     ASSERT_FALSE(of(WM_KEYDOWN).empty());
@@ -108,7 +108,7 @@ TEST_F(WineKeysTest, WheelEventsCarryTheirSignedDeltas) {
     wheel->send_wheel_delta(7);
     wheel->send_wheel_delta(120);
     wheel->scroll_steps(-2);  // one event of two notches
-    ASSERT_TRUE(pump_until([&] { return of(WM_MOUSEWHEEL).size() >= 4; }, 3s)) << of(WM_MOUSEWHEEL).size();
+    ASSERT_TRUE(pump_until([&] { return of(WM_MOUSEWHEEL).size() >= 4; })) << of(WM_MOUSEWHEEL).size();
     pump_until([] { return false; }, 200ms);  // nothing more may follow
     std::vector<long long> deltas;
     for (const auto& e : of(WM_MOUSEWHEEL)) deltas.push_back(static_cast<long long>(static_cast<LONG_PTR>(e.value)));

@@ -9,10 +9,10 @@
 
 namespace wintest {
 
-// Runs this thread's window messages until done() holds or the time runs out; done() is asked
-// after each round of messages.
+// Runs this thread's window messages until done() holds or the time runs out (by default a bound
+// only a hang reaches); done() is asked after each round of messages.
 template <typename Done>
-bool pump_until(Done done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+bool pump_until(Done done, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         MSG msg;

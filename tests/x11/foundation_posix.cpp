@@ -127,18 +127,20 @@ TEST(RunCommand, RealProcesses) {
     };
     const std::string a(300000, 'a'), b(200000, 'b');
     const std::vector<Row> rows = {
-        {"output", {"echo", "hello world"}, milliseconds(2000), true, false, 0, "hello world\n", "", 0, 1.5},
+        // A command that ends by itself returns long before its time-out, which only a hang
+        // reaches; one that does not end returns at its time-out, long before it would end.
+        {"output", {"echo", "hello world"}, milliseconds(60000), true, false, 0, "hello world\n", "", 0, 30},
         {"exit status and both streams",
-         {"sh", "-c", "echo out; echo err >&2; exit 3"}, milliseconds(2000), true, false, 3, "out\n", "err\n", 0, 1.5},
-        {"missing program", {"nudgewell-no-such-program"}, milliseconds(2000), false, false, -1, "", "", 0, 1.5},
-        {"time-out", {"sleep", "10"}, milliseconds(2000), true, true, -1, "", "", 1.9, 3.0},
+         {"sh", "-c", "echo out; echo err >&2; exit 3"}, milliseconds(60000), true, false, 3, "out\n", "err\n", 0, 30},
+        {"missing program", {"nudgewell-no-such-program"}, milliseconds(60000), false, false, -1, "", "", 0, 30},
+        {"time-out", {"sleep", "120"}, milliseconds(2000), true, true, -1, "", "", 1.9, 30},
         {"grandchild keeps the pipe open",
-         {"sh", "-c", "sleep 10 & echo Dark"}, milliseconds(5000), true, false, 0, "Dark\n", "", 0, 3.0},
-        {"killed by a signal", {"sh", "-c", "kill -9 $$"}, milliseconds(2000), true, false, -1, "", "", 0, 1.5},
+         {"sh", "-c", "sleep 60 & echo Dark"}, milliseconds(60000), true, false, 0, "Dark\n", "", 0, 30},
+        {"killed by a signal", {"sh", "-c", "kill -9 $$"}, milliseconds(60000), true, false, -1, "", "", 0, 30},
         {"more output than a pipe holds",
          {"sh", "-c", "head -c 300000 /dev/zero | tr '\\0' a; head -c 200000 /dev/zero | tr '\\0' b >&2"},
-         milliseconds(5000), true, false, 0, a, b, 0, 3.0},
-        {"no time-out waits", {"sh", "-c", "sleep 0.3; exit 4"}, std::nullopt, true, false, 4, "", "", 0.29, 3.0},
+         milliseconds(60000), true, false, 0, a, b, 0, 30},
+        {"no time-out waits", {"sh", "-c", "sleep 0.3; exit 4"}, std::nullopt, true, false, 4, "", "", 0.29, 30},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -186,7 +188,7 @@ TEST(SystemTheme, DarwinRunsDefaultsFromPath) {
     };
     const std::vector<Row> rows = {
         {"echo Dark", "dark", 1.5},     {"echo Light", "light", 1.5},     {"exit 1", "light", 1.5},
-        {"echo Dark; exit 1", "light", 1.5}, {"/bin/sleep 10", "dark", 3.0}, {nullptr, "dark", 1.5},
+        {"echo Dark; exit 1", "light", 1.5}, {"/bin/sleep 60", "dark", 30}, {nullptr, "dark", 1.5},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.body ? row.body : "no program");

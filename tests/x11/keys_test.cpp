@@ -111,7 +111,7 @@ TEST_F(X11KeysTest, CharacterMissingFromTheKeyMapIsTypedOnASpareKeyThenTheMapIsR
     EXPECT_EQ(keys_[1].text, "b");
     // The symbol stays on its spare key a moment, so programs that read the new key map late
     // still see it; then the key is emptied again.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (keymap_has(display_, XK_eacute) && std::chrono::steady_clock::now() < deadline) {
         wait_for([](const XEvent&) { return false; }, 0.05);
     }

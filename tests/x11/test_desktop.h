@@ -52,9 +52,9 @@ private:
     std::vector<xcb_window_t> created_;
 };
 
-// Polls until done() holds or the time runs out.
+// Polls until done() holds or the time runs out (by default a bound only a hang reaches).
 template <typename F>
-bool eventually(F done, double seconds = 5.0);
+bool eventually(F done, double seconds = 30.0);
 
 }  // namespace testx11
 

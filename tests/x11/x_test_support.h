@@ -51,9 +51,9 @@ protected:
         ASSERT_TRUE(wait_for([](const XEvent& e) { return e.type == FocusIn; })) << "window got no focus";
     }
 
-    // Reads events until one satisfies done or the time runs out; each event goes to record()
-    // on the way.
-    bool wait_for(const std::function<bool(const XEvent&)>& done, double seconds = 5.0) {
+    // Reads events until one satisfies done or the time runs out (by default a bound only a hang
+    // reaches); each event goes to record() on the way.
+    bool wait_for(const std::function<bool(const XEvent&)>& done, double seconds = 30.0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         for (;;) {
             while (XPending(display_) > 0) {
