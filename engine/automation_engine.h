@@ -137,7 +137,8 @@ PointerDevice& mouse();
 KeyboardController& keyboard_controller();
 WheelDevice& wheel();
 
-// Lets the process end only between key groups: the exit path takes the keyboard lock first.
+// Lets the process end only between key groups and with the user's key map whole: the exit path
+// takes the keyboard lock first, then puts back the key codes the keyboard borrowed.
 void install_exit_quiesce();
 
 }  // namespace engine

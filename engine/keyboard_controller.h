@@ -26,8 +26,13 @@ public:
     }
 
     // Takes the group lock with a bound and keeps it for good, so the process can end between
-    // groups. Returns whether the lock was taken.
-    bool quiesce(std::chrono::milliseconds bound) { return lock_.try_lock_for(bound); }
+    // groups, then has the device put back the key codes it borrowed, so that the user's key map
+    // is whole when the process ends. Returns whether the lock was taken.
+    bool quiesce(std::chrono::milliseconds bound) {
+        const bool taken = lock_.try_lock_for(bound);
+        device_.restore_key_map();
+        return taken;
+    }
 
 private:
     KeyboardDevice& device_;

@@ -37,6 +37,10 @@ public:
     virtual ~KeyboardDevice() = default;
     virtual void press(const Key& key) = 0;
     virtual void release(const Key& key) = 0;
+    // For the end of the process: puts back at once every key code the device borrowed for a
+    // character the key map lacks (a key still down on one goes up first), and borrows none from
+    // then on. A device that borrows nothing has nothing to do. Never throws.
+    virtual void restore_key_map() noexcept {}
 };
 
 class WheelDevice {

@@ -2,7 +2,7 @@
 // active keyboard group: at the key's first level as it is, at the second level with Shift held
 // around it (a capital is Shift, key down, key up, Shift up, all inside the caller's group). A
 // character that no key carries is put on a free key code for the moment of typing and taken
-// off again shortly after.
+// off again shortly after, or at once when the process ends.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -159,7 +159,7 @@ public:
         } else if (auto shifted = map.find(sym, 1); shifted && map.find(XK_Shift_L, 0)) {
             held.code = *shifted;
             held.shift = *map.find(XK_Shift_L, 0);
-        } else if (auto spare = map.spare(codes_in_use())) {
+        } else if (auto spare = borrowing_ended_ ? std::nullopt : map.spare(codes_in_use())) {
             // Both levels carry the symbol, so it types without Shift.
             std::vector<KeySym> syms(static_cast<std::size_t>(map.per_code), NoSymbol);
             syms[0] = sym;
@@ -191,6 +191,32 @@ public:
             restores_[held.code] = {held.per_code, std::chrono::steady_clock::now() + SPARE_KEY_HOLD};
             if (!restorer_.joinable()) restorer_ = std::thread([this] { restore_loop(); });
             wake_.notify_all();
+        }
+    }
+
+    void restore_key_map() noexcept override {
+        try {
+            std::lock_guard<std::mutex> hold(lock_);
+            borrowing_ended_ = true;
+            for (auto it = held_.begin(); it != held_.end();) {
+                if (!it->second.temporary) {
+                    ++it;
+                    continue;
+                }
+                const Held held = it->second;
+                Display* display = connection_.display();
+                XTestFakeKeyEvent(display, held.code, False, CurrentTime);
+                if (held.shift) XTestFakeKeyEvent(display, *held.shift, False, CurrentTime);
+                restores_[held.code] = {held.per_code, std::chrono::steady_clock::now()};
+                it = held_.erase(it);
+            }
+            if (restores_.empty()) return;
+            restore_due(std::chrono::steady_clock::time_point::max());
+            // Carried out by the server before the process ends: a server that finds the
+            // connection closed may drop what it had not read yet.
+            XSync(connection_.display(), False);
+        } catch (...) {
+            // The connection is gone, and with it nothing is left to restore.
         }
     }
 
@@ -252,6 +278,7 @@ private:
     std::mutex lock_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    bool borrowing_ended_ = false;
     x11::XConnection connection_;
     std::map<Key, Held> held_;
     std::map<KeyCode, Restore> restores_;

@@ -1,5 +1,6 @@
 // The X11 key and wheel devices deliver to a real window: characters (a capital by Shift), named
-// keys, a chord's modifier state, a character the key map lacks, and wheel buttons 4 and 5.
+// keys, a chord's modifier state, a character the key map lacks (and the key map put back when
+// the process ends through its exit path), and wheel buttons 4 and 5.
 #include "x11/x_test_support.h"  // first: gtest before Xlib, whose None and Bool macros clash with it
 
 #include <X11/XKBlib.h>
@@ -7,11 +8,17 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cstdio>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/process_exit.h"
+#include "engine/automation_engine.h"
+#include "engine/keyboard_controller.h"
 #include "platform/input_devices.h"
 
 namespace {
@@ -116,6 +123,78 @@ TEST_F(X11KeysTest, CharacterMissingFromTheKeyMapIsTypedOnASpareKeyThenTheMapIsR
         wait_for([](const XEvent&) { return false; }, 0.05);
     }
     EXPECT_FALSE(keymap_has(display_, XK_eacute)) << "the spare key was not emptied again";
+}
+
+// The process ends through its exit path a moment after typing a character the key map lacks,
+// before the borrowed key code's time is up, or while a key group that never ends holds the
+// character down: the server (held open by this test's own connection) keeps the user's key map
+// as it was, and no key stays down.
+class X11KeysExitDeathTest : public X11KeysTest {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        X11KeysTest::SetUp();
+    }
+
+    // Types \u00e9 through the process-wide keyboard, says so on standard error once the character
+    // is on a key code, and ends the process the way the program does.
+    [[noreturn]] static void type_then_exit(bool group_never_ends) {
+        engine::install_exit_quiesce();
+        engine::KeyboardController& keyboard = engine::keyboard_controller();
+        if (group_never_ends) {
+            std::promise<void> down;
+            std::thread([&keyboard, &down] {
+                auto group = keyboard.group();
+                keyboard.press(U'\u00e9');
+                down.set_value();
+                std::this_thread::sleep_for(std::chrono::hours(1));
+            }).detach();
+            down.get_future().wait();
+        } else {
+            auto group = keyboard.group();
+            keyboard.tap(U'\u00e9');
+        }
+        Display* own = XOpenDisplay(nullptr);
+        if (own != nullptr && keymap_has(own, XK_eacute)) std::fputs("typed on a borrowed key code\n", stderr);
+        if (own != nullptr) XCloseDisplay(own);
+        terminate_process(0);
+    }
+
+    void empty_keys_with(KeySym sym) {
+        int min_code = 0, max_code = 0, per_code = 0;
+        XDisplayKeycodes(display_, &min_code, &max_code);
+        KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(min_code), max_code - min_code + 1, &per_code);
+        std::vector<KeySym> empty(static_cast<std::size_t>(per_code), NoSymbol);
+        for (int code = min_code; code <= max_code; ++code) {
+            for (int i = 0; i < per_code; ++i) {
+                if (map[(code - min_code) * per_code + i] != sym) continue;
+                XChangeKeyboardMapping(display_, code, per_code, empty.data(), 1);
+                break;
+            }
+        }
+        XFree(map);
+        XSync(display_, False);
+    }
+
+    bool any_key_down() {
+        char keys[32] = {};
+        XQueryKeymap(display_, keys);
+        for (char byte : keys) {
+            if (byte != 0) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(X11KeysExitDeathTest, TheExitPathPutsBackEveryBorrowedKeyCode) {
+    ASSERT_FALSE(keymap_has(display_, XK_eacute)) << "the test needs a key map without the character";
+    for (const bool group_never_ends : {false, true}) {
+        SCOPED_TRACE(group_never_ends ? "a group that never ends holds the key down" : "typed a moment ago");
+        EXPECT_EXIT(type_then_exit(group_never_ends), ::testing::ExitedWithCode(0), "typed on a borrowed key code");
+        EXPECT_FALSE(keymap_has(display_, XK_eacute)) << "the borrowed key code still carries the character";
+        EXPECT_FALSE(any_key_down()) << "a key was left down";
+        empty_keys_with(XK_eacute);  // after a failure, the next case starts as this one did
+    }
 }
 
 // With a second keyboard group active, the key that gives 'a' in the first group gives another
