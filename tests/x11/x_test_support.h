@@ -78,9 +78,9 @@ protected:
 };
 
 // An X server of the test's own (Xvfb), up and answering once ready() holds. The server picks a
-// free display number itself (-displayfd), so tests running at the same time never meet on one.
-// Ended with SIGTERM, so that it removes its lock file and socket, at the latest when the object
-// goes.
+// free display number itself (-displayfd, which takes no lock file), so tests running at the same
+// time never meet on one. Ended with SIGTERM, so that it removes its socket, at the latest when
+// the object goes.
 class PrivateServer {
 public:
     PrivateServer() {
@@ -117,8 +117,8 @@ public:
     const std::string& name() const { return name_; }
 
     // Ends the server with SIGTERM and waits until it is gone: its connections drop as they do
-    // when a server goes away, and it removes its lock file and socket. One that ignores the
-    // signal for 30 s is killed, and what it leaves is removed.
+    // when a server goes away, and it removes its socket. One that ignores the signal for 30 s is
+    // killed, and what it leaves is removed.
     void end() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
