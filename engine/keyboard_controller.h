@@ -26,11 +26,12 @@ public:
     }
 
     // Takes the group lock with a bound and keeps it for good, so the process can end between
-    // groups, then has the device put back the key codes it borrowed, so that the user's key map
-    // is whole when the process ends. Returns whether the lock was taken.
+    // groups, then has the device settle: the key codes it borrowed put back and every key event
+    // carried out, so that the user's key map is whole and no release is lost when the process
+    // ends. Returns whether the lock was taken.
     bool quiesce(std::chrono::milliseconds bound) {
         const bool taken = lock_.try_lock_for(bound);
-        device_.restore_key_map();
+        device_.settle_before_exit();
         return taken;
     }
 

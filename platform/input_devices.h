@@ -38,9 +38,11 @@ public:
     virtual void press(const Key& key) = 0;
     virtual void release(const Key& key) = 0;
     // For the end of the process: puts back at once every key code the device borrowed for a
-    // character the key map lacks (a key still down on one goes up first), and borrows none from
-    // then on. A device that borrows nothing has nothing to do. Never throws.
-    virtual void restore_key_map() noexcept {}
+    // character the key map lacks (a key still down on one goes up first), borrows none from then
+    // on, and returns once the system has carried out every key event sent before (a server may
+    // drop what a connection sent last when it finds the connection closed). A device with
+    // nothing of the kind to do does nothing. Never throws.
+    virtual void settle_before_exit() noexcept {}
 };
 
 class WheelDevice {

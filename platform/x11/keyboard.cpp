@@ -194,27 +194,26 @@ public:
         }
     }
 
-    void restore_key_map() noexcept override {
+    void settle_before_exit() noexcept override {
         try {
             std::lock_guard<std::mutex> hold(lock_);
             borrowing_ended_ = true;
+            // Never opened, or lost: nothing was sent that could still be put back or carried out.
+            Display* display = connection_.current();
+            if (display == nullptr) return;
             for (auto it = held_.begin(); it != held_.end();) {
                 if (!it->second.temporary) {
                     ++it;
                     continue;
                 }
                 const Held held = it->second;
-                Display* display = connection_.display();
                 XTestFakeKeyEvent(display, held.code, False, CurrentTime);
                 if (held.shift) XTestFakeKeyEvent(display, *held.shift, False, CurrentTime);
                 restores_[held.code] = {held.per_code, std::chrono::steady_clock::now()};
                 it = held_.erase(it);
             }
-            if (restores_.empty()) return;
             restore_due(std::chrono::steady_clock::time_point::max());
-            // Carried out by the server before the process ends: a server that finds the
-            // connection closed may drop what it had not read yet.
-            XSync(connection_.display(), False);
+            XSync(display, False);
         } catch (...) {
             // The connection is gone, and with it nothing is left to restore.
         }

@@ -18,6 +18,8 @@ public:
     // std::runtime_error when no display can be opened, the server lacks XTest, or the
     // connection was lost. Callers serialise their own use.
     Display* display();
+    // The display while it is open and not lost, else nullptr; never opens one.
+    Display* current() const { return lost_ ? nullptr : display_; }
 
 private:
     static void on_connection_lost(Display* display, void* self);

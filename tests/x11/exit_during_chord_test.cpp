@@ -71,7 +71,7 @@ TEST(X11ExitDuringAChord, TheProcessEndsOnlyAfterAltWentUp) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     // Everything the child sent is on the server by now.
-    const auto seen = raw.at_least(4, std::chrono::seconds(5));
+    const auto seen = raw.at_least(4);
     const auto down = testx11::keys_down(raw.display());
     if (!down.empty()) {
         // Put the server right for the tests that follow.
