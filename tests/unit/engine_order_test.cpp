@@ -69,11 +69,14 @@ TEST(WorkerStart, FiveWorkersStartInTheirOrder) {
 }
 
 // Asks, from a thread of its own, whether the keyboard lock can be taken. While the asking thread
-// sleeps, nobody else uses the keyboard, so a free lock is taken at once; only a lock the sleeper
-// itself holds keeps the probe waiting until the bound.
+// sleeps, nobody else uses the keyboard: a free lock is taken at once, and a lock the sleeper
+// itself holds stays held for the whole try. The answer does not depend on how soon the probe's
+// thread gets to run, only the wait for it has a bound, one only a hang reaches.
 class LockProbe {
 public:
-    explicit LockProbe(engine::KeyboardController& keyboard) : keyboard_(keyboard), thread_([this] { run(); }) {}
+    // The controller's lock is reached through the lock object its group() hands out.
+    explicit LockProbe(engine::KeyboardController& keyboard)
+        : lock_(*keyboard.group().mutex()), thread_([this] { run(); }) {}
     ~LockProbe() {
         {
             std::lock_guard<std::mutex> hold(mutex_);
@@ -88,7 +91,11 @@ public:
         std::unique_lock<std::mutex> hold(mutex_);
         const long long ticket = ++asked_;
         changed_.notify_all();
-        return !changed_.wait_for(hold, 2s, [&] { return answered_ >= ticket; });
+        if (!changed_.wait_for(hold, 60s, [&] { return answered_ >= ticket; })) {
+            ADD_FAILURE() << "the probe's thread did not answer";
+            return false;
+        }
+        return held_;
     }
 
 private:
@@ -99,17 +106,21 @@ private:
             if (quit_) return;
             const long long ticket = asked_;
             hold.unlock();
-            { auto group = keyboard_.group(); }  // waits while the sleeper holds the lock
+            // A short wait rather than try_lock(), which may fail even on a free lock.
+            const bool taken = lock_.try_lock_for(100ms);
+            if (taken) lock_.unlock();
             hold.lock();
+            held_ = !taken;
             answered_ = ticket;
             changed_.notify_all();
         }
     }
 
-    engine::KeyboardController& keyboard_;
+    std::timed_mutex& lock_;
     std::mutex mutex_;
     std::condition_variable changed_;
     long long asked_ = 0, answered_ = 0;
+    bool held_ = false;
     bool quit_ = false;
     std::thread thread_;
 };
