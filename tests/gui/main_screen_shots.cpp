@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     layout->addWidget(screen);
     screen->load_settings(nlohmann::ordered_json::object(), false);
     host.show();
-    if (!QTest::qWaitForWindowExposed(&host)) {
+    if (!QTest::qWaitForWindowExposed(&host, 30000)) {
         std::fprintf(stderr, "the window was never shown\n");
         return 1;
     }

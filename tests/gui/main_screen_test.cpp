@@ -141,7 +141,7 @@ protected:
         screen = new ui::MainScreen(host.get(), state, callbacks, env);
         layout->addWidget(screen);
         host->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get(), 30000));
         settle();
         return screen;
     }

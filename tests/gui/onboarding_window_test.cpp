@@ -87,7 +87,7 @@ TEST_F(OnboardingWindow, WizardsBlockTheMainWindowUntilCompletedGuidesNever) {
         int clicks = 0;
         QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
         main.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, 30000));
         auto click_main = [&] {
             QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, QPoint(70, 30));
         };

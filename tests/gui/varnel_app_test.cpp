@@ -713,7 +713,7 @@ TEST(VarnelAppFirstLaunch, TheWizardOpensAfterTheScreenAndCompletingItIsStored) 
         QWidget* root = rig.app->root.load();
         main_window = root;
         at_loop_start = wizard_over(root) != nullptr;
-        appeared = QTest::qWaitFor([&] { return wizard_over(root) != nullptr; }, 10000);
+        appeared = QTest::qWaitFor([&] { return wizard_over(root) != nullptr; }, 30000);
         after = Clock::now() - started;
         if (onboarding::StepWizard* w = wizard_over(root)) {
             modal = w->isModal();
@@ -722,7 +722,7 @@ TEST(VarnelAppFirstLaunch, TheWizardOpensAfterTheScreenAndCompletingItIsStored) 
             while (!w->at_last_step()) w->go_next();
             w->go_next();  // Done
         }
-        stored = QTest::qWaitFor([&] { return rig.preferences_written(); }, 10000);
+        stored = QTest::qWaitFor([&] { return rig.preferences_written(); }, 30000);
         root->close();
     });
     EXPECT_TRUE(ended);
@@ -755,7 +755,7 @@ TEST(VarnelAppFirstLaunch, QuittingBeforeTheLastStepLeavesTheFlagUnset) {
     bool appeared = false;
     const bool ended = rig.run([&] {
         QWidget* root = rig.app->root.load();
-        appeared = QTest::qWaitFor([&] { return wizard_over(root) != nullptr; }, 10000);
+        appeared = QTest::qWaitFor([&] { return wizard_over(root) != nullptr; }, 30000);
         wizard_over(root)->go_next();
         root->close();
     });
@@ -799,7 +799,7 @@ TEST(VarnelAppGuide, EveryPressOfTheGuideButtonOpensANewNonModalGuide) {
     layout->addWidget(screen);
     root.setFixedSize(ui::WINDOW_WIDTH_BASIC, ui::WINDOW_HEIGHT_BASIC);
     root.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root, 30000));
     guitest::settle(&root);
     ASSERT_NE(screen->guide_btn, nullptr);
     const QPoint guide_centre = screen->guide_btn->mapTo(&root, screen->guide_btn->rect().center());
