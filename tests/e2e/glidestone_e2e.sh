@@ -124,6 +124,25 @@ wait_size() {
   fail "window size $(window_size "$1"), not $2"
 }
 
+# eventually SECONDS COMMAND...: runs the command until it succeeds, for at most SECONDS; its
+# status. What the window shows and what the window manager did arrive a while after the log
+# line that asked for them.
+eventually() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.2
+  done
+}
+
+# switches_off WINDOW N: the window shows N switches off.
+switches_off() { [ "$(off_switches "$1" | grep -c .)" -eq "$2" ]; }
+# pixel_is WINDOW X Y COLOUR
+pixel_is() { [ "$(pixel "$1" "$2" "$3")" = "$4" ]; }
+# iconic WINDOW: the window manager has minimised the window.
+iconic() { xprop -id "$1" WM_STATE | grep -q Iconic; }
+
 # ---------------------------------------------------------------- cases
 
 case_help() {
@@ -362,7 +381,7 @@ case_hotkeys_drive_the_pointer_and_the_emergency_stop_ends_the_process() {
 
   xdotool key ctrl+shift+u
   wait_for "$L" "Window minimized" 60 || return 1
-  xprop -id "$w" WM_STATE | grep -q Iconic || fail "the window is not minimised: $(xprop -id "$w" WM_STATE)" || return 1
+  eventually 30 iconic "$w" || fail "the window is not minimised: $(xprop -id "$w" WM_STATE)" || return 1
   local positions="" p i
   for i in $(seq 240); do
     p=$(pointer)
@@ -453,8 +472,8 @@ case_hotkey_during_start_up() {
     # Presses after the window's creation minimise it: look for it mapped or not.
     xdotool search --name '^Nudgewell$' >/dev/null 2>&1 || fail "no window after early hotkeys" || return 1
     kill -0 "$PID" 2>/dev/null || fail "the program ended" || return 1
-    "$CLOSE" Nudgewell 5 || fail "close helper" || return 1
-    wait_exit 10 || return 1
+    "$CLOSE" Nudgewell 30 || fail "close helper" || return 1
+    wait_exit 30 || return 1
     [ "$RC" -eq 0 ] || fail "exit status $RC" || return 1
     ! grep -q '^ERROR ' "$L" || fail "an error line: $(grep '^ERROR ' "$L" | head -1 | cut -c1-200)" || return 1
     # Did a press arrive before the window was created?
@@ -473,34 +492,32 @@ case_a_switch_click_is_saved_and_shown_at_the_next_start() {
   printf '{\n  "theme": "dark"\n}' >"$D/preferences.json"
   "$B" --debug >"$T/out" 2>"$T/err" &
   PID=$!
-  wait_for "$L" "Main screen displayed" 15 || return 1
+  wait_for "$L" "Main screen displayed" 60 || return 1
   local w switches target x y
-  w=$(main_window 10) || fail "no window" || return 1
-  sleep 0.5
+  w=$(main_window 60) || fail "no window" || return 1
+  eventually 30 switches_off "$w" 7 || fail "not seven switches off at the first start: $(off_switches "$w" | tr '\n' ';')" || return 1
   switches=$(off_switches "$w")
-  [ "$(printf '%s\n' "$switches" | grep -c .)" -eq 7 ] || fail "not seven switches off at the first start: $(printf '%s' "$switches" | tr '\n' ';')" || return 1
   target=$(printf '%s\n' "$switches" | sed -n 2p)
   x=${target% *}; y=${target#* }
   xdotool mousemove --window "$w" "$x" "$y" click 1
-  wait_for "$D/preferences.json" '"enable_mouse_movement": true' 5 || return 1
-  wait_for "$L" "Setting changed: enable_mouse_movement=True" 5 || return 1
+  wait_for "$D/preferences.json" '"enable_mouse_movement": true' 30 || return 1
+  wait_for "$L" "Setting changed: enable_mouse_movement=True" 30 || return 1
   at_level "$L" INFO __main__ "Setting changed: enable_mouse_movement=True" || return 1
   at_level "$L" DEBUG __main__ "Preferences saved" || return 1
   grep -qF '"enable_clicks": false' "$D/preferences.json" || fail "the other switches were not saved with it" || return 1
-  "$CLOSE" Nudgewell 5 || fail "close helper" || return 1
-  wait_exit 10 || return 1
+  "$CLOSE" Nudgewell 30 || fail "close helper" || return 1
+  wait_exit 30 || return 1
   [ "$RC" -eq 0 ] || fail "exit status $RC" || return 1
 
   # The pointer away from the switch, whose knob would show its hover colour.
   xdotool mousemove 0 0
   "$B" >"$T/out2" 2>"$T/err2" &
   PID=$!
-  w=$(main_window 15) || fail "no window at the second start" || return 1
-  sleep 1
-  [ "$(pixel "$w" "$x" "$y")" = "#FFFFFF" ] || fail "the switch is not shown on at the next start: $(pixel "$w" "$x" "$y")" || return 1
-  [ "$(off_switches "$w" | grep -c .)" -eq 6 ] || fail "not six switches off at the next start" || return 1
-  "$CLOSE" Nudgewell 5 || fail "close helper" || return 1
-  wait_exit 10 || return 1
+  w=$(main_window 60) || fail "no window at the second start" || return 1
+  eventually 30 pixel_is "$w" "$x" "$y" "#FFFFFF" || fail "the switch is not shown on at the next start: $(pixel "$w" "$x" "$y")" || return 1
+  eventually 30 switches_off "$w" 6 || fail "not six switches off at the next start" || return 1
+  "$CLOSE" Nudgewell 30 || fail "close helper" || return 1
+  wait_exit 30 || return 1
   [ "$RC" -eq 0 ] || fail "exit status $RC at the second start" || return 1
   ! grep -q '^ERROR ' "$L" || fail "an error line: $(grep '^ERROR ' "$L" | head -1)" || return 1
 }
@@ -511,30 +528,30 @@ case_the_advanced_view_resizes_the_window_and_the_next_start_opens_at_its_size()
   fresh_home
   "$B" --debug >"$T/out" 2>"$T/err" &
   PID=$!
-  wait_for "$L" "Main screen displayed" 15 || return 1
+  wait_for "$L" "Main screen displayed" 60 || return 1
   local w target
-  w=$(main_window 10) || fail "no window" || return 1
-  sleep 0.5
-  [ "$(window_size "$w")" = "715x570" ] || fail "first size $(window_size "$w")" || return 1
+  w=$(main_window 60) || fail "no window" || return 1
+  wait_size "$w" 715x570 30 || return 1
+  eventually 30 switches_off "$w" 7 || fail "not seven switches off at the first start" || return 1
   target=$(off_switches "$w" | sed -n 1p)
   [ -n "$target" ] || fail "no switch found" || return 1
   xdotool mousemove --window "$w" ${target% *} ${target#* } click 1
-  wait_for "$D/preferences.json" '"advanced_mode": true' 5 || return 1
-  wait_size "$w" 750x780 5 || return 1
+  wait_for "$D/preferences.json" '"advanced_mode": true' 30 || return 1
+  wait_size "$w" 750x780 30 || return 1
   xprop -id "$w" WM_NORMAL_HINTS | grep -q 'maximum size: 750 by 780' || fail "the window can be resized in the advanced view" || return 1
   in_order "$L" "- __main__ - Advanced mode enabled" "- __main__ - Preferences saved" "- __main__ - Window resized to 750x780" || return 1
   ! grep -qF '"activity_level"' "$D/preferences.json" || fail "the advanced view stored an activity level" || return 1
-  "$CLOSE" Nudgewell 5 || fail "close helper" || return 1
-  wait_exit 10 || return 1
+  "$CLOSE" Nudgewell 30 || fail "close helper" || return 1
+  wait_exit 30 || return 1
   [ "$RC" -eq 0 ] || fail "exit status $RC" || return 1
 
   "$B" --debug >"$T/out2" 2>"$T/err2" &
   PID=$!
-  w=$(main_window 15) || fail "no window at the second start" || return 1
-  wait_size "$w" 750x780 5 || return 1
-  wait_for "$L" "Preferences loaded: advanced_mode=True, theme=dark" 5 || return 1
-  "$CLOSE" Nudgewell 5 || fail "close helper" || return 1
-  wait_exit 10 || return 1
+  w=$(main_window 60) || fail "no window at the second start" || return 1
+  wait_size "$w" 750x780 30 || return 1
+  wait_for "$L" "Preferences loaded: advanced_mode=True, theme=dark" 30 || return 1
+  "$CLOSE" Nudgewell 30 || fail "close helper" || return 1
+  wait_exit 30 || return 1
   [ "$RC" -eq 0 ] || fail "exit status $RC at the second start" || return 1
   [ "$(grep -c -- '- __main__ - Window resized to 715x570' "$L")" -eq 1 ] ||
     fail "the window was not opened at the stored size at the second start" || return 1
