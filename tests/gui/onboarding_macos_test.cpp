@@ -19,17 +19,7 @@ using namespace guitest;
 using config::Role;
 using onboarding::OnboardingWizard;
 
-class MacOnboarding : public ::testing::Test {
-protected:
-    void SetUp() override {
-        app();
-        ui::set_theme("dark");
-    }
-    void TearDown() override {
-        run_queued();
-        ui::set_theme("dark");
-    }
-};
+class MacOnboarding : public OnboardingTest {};
 
 QRect in_window(const QWidget* w, const QWidget* window) { return rect_in(w, window); }
 

@@ -2,6 +2,8 @@
 // What the onboarding window tests share: building any of the four windows with test parts
 // (a step table, a picture folder, a recording command runner, a scripted administrator answer),
 // counting completions, and letting the event loop finish what completion queued.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
@@ -99,6 +101,19 @@ inline void run_queued() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
+
+// Every onboarding test starts and ends in the dark theme, with completion's queued work done.
+class OnboardingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        ui::set_theme("dark");
+    }
+    void TearDown() override {
+        run_queued();
+        ui::set_theme("dark");
+    }
+};
 
 // Steps forward or back to the given step (the first of an empty table is 0).
 inline void walk_to(onboarding::StepWizard* w, int step) {

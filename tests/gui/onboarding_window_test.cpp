@@ -20,17 +20,7 @@ using namespace guitest;
 using config::Role;
 using onboarding::StepWizard;
 
-class OnboardingWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        app();
-        ui::set_theme("dark");
-    }
-    void TearDown() override {
-        run_queued();
-        ui::set_theme("dark");
-    }
-};
+class OnboardingWindow : public OnboardingTest {};
 
 TEST(OnboardingCentring, FloorDividesWhatTheScreenLeavesAroundTheWindow) {
     struct Case {

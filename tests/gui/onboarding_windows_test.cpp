@@ -16,17 +16,7 @@ using config::Role;
 using onboarding::OnboardingStep;
 using onboarding::WindowsOnboardingWizard;
 
-class WindowsOnboarding : public ::testing::Test {
-protected:
-    void SetUp() override {
-        app();
-        ui::set_theme("dark");
-    }
-    void TearDown() override {
-        run_queued();
-        ui::set_theme("dark");
-    }
-};
+class WindowsOnboarding : public OnboardingTest {};
 
 const QString NOT_ADMIN =
     QString::fromUtf8("\u26A0 Not running as Administrator\nRestart the app as Admin for best results");
