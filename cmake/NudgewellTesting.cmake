@@ -1,7 +1,8 @@
 # nw_add_test(NAME n SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s])
 # Builds one GoogleTest program and registers it with CTest. On the host every test case is its
 # own CTest test; in the Windows cross build the program runs whole under wine and carries the
-# label "wine" in addition to its own labels.
+# label "wine" in addition to its own labels. Programs labelled "threads" also belong to the
+# target nw_threaded_tests, which the ThreadSanitizer lane builds.
 function(nw_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -11,6 +12,12 @@ function(nw_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} nw_test_main)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${T_NAME} PRIVATE ${NW_WARNINGS})
+  if("threads" IN_LIST T_LABELS)
+    if(NOT TARGET nw_threaded_tests)
+      add_custom_target(nw_threaded_tests)
+    endif()
+    add_dependencies(nw_threaded_tests ${T_NAME})
+  endif()
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set_tests_properties(${T_NAME} PROPERTIES LABELS "wine;${T_LABELS}" TIMEOUT ${T_TIMEOUT}

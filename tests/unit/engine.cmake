@@ -8,4 +8,4 @@ nw_add_test(NAME engine_unit
     ${CMAKE_CURRENT_LIST_DIR}/pointer_worker_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keyboard_lock_test.cpp
   LIBS nudgewell_engine
-  LABELS unit engine)
+  LABELS unit engine threads)

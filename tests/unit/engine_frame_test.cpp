@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -110,7 +111,12 @@ struct ThreadedRig {
     std::size_t key_and_wheel_events() const { return keys.event_count() + wheel.event_count(); }
 };
 
-ThreadedRig* new_threaded_rig() { return new ThreadedRig(); }
+// The rigs stay reachable from this list, so a leak checker tells them from a real leak.
+ThreadedRig* new_threaded_rig() {
+    static auto* rigs = new std::vector<std::unique_ptr<ThreadedRig>>();  // never destroyed
+    rigs->push_back(std::make_unique<ThreadedRig>());
+    return rigs->back().get();
+}
 
 TEST(EngineThreadsTest, FiveWorkersIdleUntilRunAndOnlyTheSwitchedOnOneActs) {
     ThreadedRig& rig = *new_threaded_rig();

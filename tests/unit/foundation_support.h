@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -52,10 +53,11 @@ inline std::string with_system_line_ends(const std::string& text) {
 }
 
 // Sets (or, with an empty value, clears) an environment variable for this process and the
-// processes it starts. The text must outlive the process: putenv keeps the pointer.
+// processes it starts. putenv keeps the pointer, so every entry is kept, also once replaced.
 inline void set_env(const std::string& name, const std::string& value) {
-    auto* entry = new std::string(name + "=" + value);
-    putenv(entry->data());
+    static auto* entries = new std::list<std::string>();  // never destroyed; nodes never move
+    entries->push_back(name + "=" + value);
+    putenv(entries->back().data());
 }
 
 // Splits text into lines at "\n", dropping one "\r" before each break; a last line without a
