@@ -10,6 +10,8 @@ packages=(
   libx11-dev libxtst-dev libxi-dev libxcb1-dev libx11-xcb-dev libxcb-ewmh-dev
   xvfb xauth openbox xdotool x11-utils imagemagick
   g++-mingw-w64-x86-64-posix wine64
+  # the sanitizer lanes and the fuzz targets; llvm brings llvm-symbolizer for readable reports
+  clang libclang-rt-dev llvm
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds, and runs every test: the Linux build (unit, window,
-# X11 and end-to-end tests inside a private X session) and the Windows build under wine.
+# X11, soak and end-to-end tests inside a private X session), the sanitizer lanes
+# (scripts/sanitize.sh) and the Windows build under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -11,6 +12,9 @@ bash scripts/deps.sh
 # The Windows lane builds in the background while the Linux build runs.
 bash scripts/build-windows.sh >build-win.log 2>&1 &
 win_build=$!
+# So do the sanitizer lanes (clang, their own folders).
+bash scripts/sanitize.sh build >build-sanitize.log 2>&1 &
+sanitize_build=$!
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
@@ -23,6 +27,15 @@ scripts/x11-session.sh bash -c "
   ctest --test-dir build --output-on-failure --timeout 180 -j 1 -L 'x11|e2e'; b=\$?
   grep -hE '^[0-9]+ passed, [0-9]+ failed' build/Testing/Temporary/LastTest.log
   [ \$a -eq 0 ] && [ \$b -eq 0 ]" || status=1
+
+echo "== Sanitizer lanes (AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer)"
+if wait "$sanitize_build"; then
+  scripts/x11-session.sh bash scripts/sanitize.sh test || status=1
+else
+  cat build-sanitize.log
+  echo "Sanitizer build failed" >&2
+  status=1
+fi
 
 echo "== Windows tests (mingw-w64 build under wine)"
 if wait "$win_build"; then
