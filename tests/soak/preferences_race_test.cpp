@@ -1,0 +1,102 @@
+// The preferences file under a thousand saves while another thread keeps reading it: every read,
+// raw or through the program's own reader, finds one whole file as some save wrote it, never a
+// cut or empty one and never an older one after a newer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/config.h"
+#include "app/storage_manager.h"
+#include "fakes/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using json = nlohmann::ordered_json;
+
+constexpr int SAVES = 1000;
+
+// The record of save n; its length changes from save to save, so a cut file shows.
+json record(int n) {
+    return json{{"save", n}, {"theme", n % 2 ? "light" : "dark"}, {"padding", std::string(n % 97 * 13, 'x')}};
+}
+
+// Whether text is the whole file of some save, and which.
+int whole_save(const std::string& text) {
+    const json parsed = json::parse(text, nullptr, false);
+    if (!parsed.is_object() || !parsed.contains("save") || !parsed["save"].is_number_integer()) return -1;
+    const int n = parsed["save"].get<int>();
+    if (n < 0 || n > SAVES || parsed.value("padding", std::string("?")) != record(n)["padding"]) return -1;
+    return n;
+}
+
+TEST(PreferencesRace, AReaderAlwaysFindsAWholeFileWhileAThousandSavesReplaceIt) {
+    fakes::TempDir data("prefs-race");
+    config::init(data.path);
+    storage_manager::save_preferences(record(0));
+
+    std::atomic<bool> writing{true};
+    std::atomic<int> newest_seen{0};
+    std::atomic<long long> reads{0};
+    std::mutex faults_mutex;
+    std::vector<std::string> faults;
+    auto fault = [&](const std::string& what) {
+        std::lock_guard<std::mutex> hold(faults_mutex);
+        if (faults.size() < 10) faults.push_back(what);
+    };
+
+    std::thread reader([&] {
+        int last = 0;
+        for (bool raw = true; writing.load(); raw = !raw) {
+            int n;
+            if (raw) {
+                std::ifstream in(config::PREFERENCES_FILE(), std::ios::binary);
+                if (!in) {
+                    fault("the file could not be opened");
+                    continue;
+                }
+                n = whole_save(std::string(std::istreambuf_iterator<char>(in), {}));
+            } else {
+                n = whole_save(storage_manager::load_preferences().dump());
+            }
+            ++reads;
+            if (n < 0) fault(std::string(raw ? "raw" : "loaded") + " read found no whole file");
+            else if (n < last) fault("save " + std::to_string(n) + " read after save " + std::to_string(last));
+            else last = n;
+            newest_seen = std::max(newest_seen.load(), n);
+        }
+    });
+
+    std::string save_error;
+    for (int n = 1; n <= SAVES && save_error.empty(); ++n) {
+        // Now and then the writer lets the reader catch up, so the reads are known to span the saves.
+        if (n % 100 == 0) {
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            while (newest_seen.load() < n - 1 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(1ms);
+        }
+        try {
+            storage_manager::save_preferences(record(n));
+        } catch (const std::exception& e) {
+            save_error = "save " + std::to_string(n) + " failed: " + e.what();
+        }
+    }
+    writing = false;
+    reader.join();
+
+    ASSERT_EQ(save_error, "");
+
+    EXPECT_TRUE(faults.empty()) << faults.front() << " (" << faults.size() << " faults)";
+    EXPECT_GE(newest_seen.load(), SAVES - 1);
+    EXPECT_EQ(whole_save(storage_manager::load_preferences().dump()), SAVES);
+    std::printf("%lld reads during %d saves\n", reads.load(), SAVES);
+}
+
+}  // namespace
