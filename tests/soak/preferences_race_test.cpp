@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/config.h"
-#include "app/storage_manager.h"
+#include "core/config.h"
+#include "core/storage_manager.h"
 #include "fakes/temp_dir.h"
 
 namespace {
