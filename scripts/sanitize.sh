@@ -7,9 +7,12 @@
 #         controller's hotkey paths).
 # Any report ends the test program with an error, so the lane fails.
 #
-# Usage: scripts/sanitize.sh build [asan|tsan]...   configure and build (no display needed)
-#        scripts/sanitize.sh test  [asan|tsan]...   run the tests (needs the X session of
-#                                                   scripts/x11-session.sh for the X11 tests)
+# The asan folder also holds the libFuzzer targets that scripts/fuzz.sh runs.
+#
+# Usage: scripts/sanitize.sh build [asan|tsan]...      configure and build (no display needed)
+#        scripts/sanitize.sh configure [asan|tsan]...  configure only
+#        scripts/sanitize.sh test  [asan|tsan]...      run the tests (needs the X session of
+#                                                      scripts/x11-session.sh for the X11 tests)
 # Without a lane name both run. NUDGEWELL_JOBS sets the build's parallel jobs (default: nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,23 +34,28 @@ export TSAN_OPTIONS="halt_on_error=1:exitcode=88:second_deadlock_stack=1:suppres
 
 folder() { echo "build-$1"; }
 
-configure_and_build() {
-  local lane=$1 dir
-  dir=$(folder "$lane")
-  local sanitizers target
+configure() {
+  local lane=$1 sanitizers extra=()
   case $lane in
     # Qt-free code and window code alike; libstdc++'s own checks catch an index past the end.
-    asan) sanitizers="address;undefined"; target=all ;;
-    tsan) sanitizers="thread"; target=nw_threaded_tests ;;
+    asan) sanitizers="address;undefined"; extra+=(-DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS -DNUDGEWELL_FUZZ=ON) ;;
+    tsan) sanitizers="thread" ;;
     *) echo "sanitize: unknown lane $lane" >&2; return 2 ;;
   esac
-  local extra=()
-  [ "$lane" = asan ] && extra+=(-DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS)
   # -O1 without NDEBUG: quicker to build than the plain build's -O2, and the asserts stay on.
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+  cmake -S . -B "$(folder "$lane")" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "-DNUDGEWELL_SANITIZE=$sanitizers" \
     "${extra[@]}" >/dev/null
-  cmake --build "$dir" -j "$jobs" --target "$target"
+}
+
+configure_and_build() {
+  local lane=$1 target
+  configure "$lane" || return
+  case $lane in
+    asan) target=all ;;
+    tsan) target=nw_threaded_tests ;;
+  esac
+  cmake --build "$(folder "$lane")" -j "$jobs" --target "$target"
 }
 
 run_tests() {
@@ -79,10 +87,11 @@ status=0
 for lane in "${lanes[@]}"; do
   case $action in
     build) configure_and_build "$lane" || status=1 ;;
+    configure) configure "$lane" || status=1 ;;
     test)
       echo "== Sanitizer lane: $lane"
       if run_tests "$lane"; then echo "sanitizer lane $lane: passed"; else echo "sanitizer lane $lane: FAILED" >&2; status=1; fi ;;
-    *) echo "usage: $0 build|test [asan|tsan]..." >&2; exit 2 ;;
+    *) echo "usage: $0 build|configure|test [asan|tsan]..." >&2; exit 2 ;;
   esac
 done
 exit $status

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds, and runs every test: the Linux build (unit, window,
 # X11, soak and end-to-end tests inside a private X session), the sanitizer lanes
-# (scripts/sanitize.sh) and the Windows build under wine.
+# (scripts/sanitize.sh), a bounded run of every fuzz target (scripts/fuzz.sh) and the Windows
+# build under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -31,6 +32,8 @@ scripts/x11-session.sh bash -c "
 echo "== Sanitizer lanes (AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer)"
 if wait "$sanitize_build"; then
   scripts/x11-session.sh bash scripts/sanitize.sh test || status=1
+  echo "== Fuzzing (libFuzzer, 30 s per target)"
+  bash scripts/fuzz.sh --seconds 30 || status=1
 else
   cat build-sanitize.log
   echo "Sanitizer build failed" >&2
