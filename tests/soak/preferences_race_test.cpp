@@ -1,12 +1,11 @@
 // The preferences file under a thousand saves while another thread keeps reading it: every read,
-// raw or through the program's own reader, finds one whole file as some save wrote it, never a
-// cut or empty one and never an older one after a newer.
+// of the bytes alone or through the program's own reader, finds one whole file as some save wrote
+// it, never a cut or empty one and never an older one after a newer; and no read keeps a save from
+// replacing the file.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "core/config.h"
 #include "core/storage_manager.h"
 #include "fakes/temp_dir.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -57,12 +57,12 @@ TEST(PreferencesRace, AReaderAlwaysFindsAWholeFileWhileAThousandSavesReplaceIt) 
         for (bool raw = true; writing.load(); raw = !raw) {
             int n;
             if (raw) {
-                std::ifstream in(config::PREFERENCES_FILE(), std::ios::binary);
-                if (!in) {
-                    fault("the file could not be opened");
+                try {
+                    n = whole_save(platform::read_regular_file(config::PREFERENCES_FILE(), 1 << 20));
+                } catch (const std::exception& e) {
+                    fault(std::string("the file could not be read: ") + e.what());
                     continue;
                 }
-                n = whole_save(std::string(std::istreambuf_iterator<char>(in), {}));
             } else {
                 n = whole_save(storage_manager::load_preferences().dump());
             }
