@@ -15,6 +15,7 @@
 #include "core/storage_manager.h"
 #include "fakes/temp_dir.h"
 #include "platform/files.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -52,6 +53,10 @@ TEST(PreferencesRace, AReaderAlwaysFindsAWholeFileWhileAThousandSavesReplaceIt) 
         if (faults.size() < 10) faults.push_back(what);
     };
 
+    // Windows cannot replace a file while any reader has it open, even one that shares it for
+    // deletion: a save retries for a moment and then fails, leaving the old file whole. A reader
+    // that comes back at once would hold the file most of the time there; it leaves gaps.
+    const auto pause = platform::system_name() == "Windows" ? 5ms : 100us;
     std::thread reader([&] {
         int last = 0;
         for (bool raw = true; writing.load(); raw = !raw) {
@@ -71,6 +76,7 @@ TEST(PreferencesRace, AReaderAlwaysFindsAWholeFileWhileAThousandSavesReplaceIt) 
             else if (n < last) fault("save " + std::to_string(n) + " read after save " + std::to_string(last));
             else last = n;
             newest_seen = std::max(newest_seen.load(), n);
+            std::this_thread::sleep_for(pause);
         }
     });
 
