@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine_rig.h"
+#include "fakes/kept.h"
 #include "fakes/log_capture.h"
 
 namespace {
@@ -111,12 +111,7 @@ struct ThreadedRig {
     std::size_t key_and_wheel_events() const { return keys.event_count() + wheel.event_count(); }
 };
 
-// The rigs stay reachable from this list, so a leak checker tells them from a real leak.
-ThreadedRig* new_threaded_rig() {
-    static auto* rigs = new std::vector<std::unique_ptr<ThreadedRig>>();  // never destroyed
-    rigs->push_back(std::make_unique<ThreadedRig>());
-    return rigs->back().get();
-}
+ThreadedRig* new_threaded_rig() { return &fakes::kept<ThreadedRig>(); }
 
 TEST(EngineThreadsTest, FiveWorkersIdleUntilRunAndOnlyTheSwitchedOnOneActs) {
     ThreadedRig& rig = *new_threaded_rig();

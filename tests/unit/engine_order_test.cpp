@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/kept.h"
 #include "fakes/log_capture.h"
 #include "workers_rig.h"
 
@@ -36,7 +37,7 @@ struct ThreadedParts {
 };
 
 TEST(WorkerStart, FiveWorkersStartInTheirOrder) {
-    auto& parts = *new ThreadedParts();
+    auto& parts = fakes::kept<ThreadedParts>();
     fakes::LogCapture log("automation_engine");
     parts.engine.start_all();
     const std::vector<std::string> start_lines = {

@@ -16,6 +16,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_devices.h"
 #include "fakes/fake_random.h"
+#include "fakes/kept.h"
 #include "fakes/log_capture.h"
 #include "x11/raw_input.h"
 
@@ -36,9 +37,9 @@ TEST(X11EngineWiring, TheProgramsEngineDrivesTheRealDevicesWithTheLinuxWays) {
     Display* display = raw.display();
 
     // Kept for good: the detached workers use them until the process ends.
-    auto& state = *new AutomationState();
+    auto& state = fakes::kept<AutomationState>();
     fakes::LogCapture log(std::vector<std::string>{"automation_engine", "platform_adapter"});
-    auto& engine = *new AutomationEngine(state);
+    auto& engine = fakes::kept<AutomationEngine>(state);
 
     EXPECT_FALSE(engine.is_windows);
     EXPECT_EQ(engine.platform_name, "Linux");
