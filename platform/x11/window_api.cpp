@@ -37,7 +37,7 @@ std::string latin1_to_utf8(const char* bytes, std::size_t n) {
 
 class X11WindowApi final : public WindowApi {
 public:
-    X11WindowApi(xcb_connection_t* connection, int screen) : c_(connection), screen_(screen) {
+    X11WindowApi(xcb_connection_t* connection, int screen) : c_(connection) {
         root_ = xcb_aux_root(connection, screen);
     }
 
@@ -228,7 +228,6 @@ private:
     }
 
     xcb_connection_t* c_;
-    int screen_;
     xcb_window_t root_ = XCB_NONE;
     xcb_ewmh_connection_t ewmh_{};
     bool ewmh_ready_ = false;
