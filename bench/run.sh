@@ -60,7 +60,7 @@ probe() {
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')), $(awk '/MemTotal/ {printf "%.1f GB", $2/1048576}' /proc/meminfo), load $load_before (1, 5, 15 min)"
-echo "system: $(uname -sr), Qt $(pkg-config --modversion Qt6Core 2>/dev/null || echo '?'), $(Xvfb -version 2>&1 | grep -m1 'X.Org X Server' || echo Xvfb), openbox"
+echo "system: $(uname -sr), Qt $(pkg-config --modversion Qt6Core 2>/dev/null || echo '?'), Xvfb $(dpkg-query -W -f '${Version}' xvfb 2>/dev/null || echo '?'), openbox"
 
 echo "start-up and memory: $runs runs each, taking turns"
 : >"$work/bare.startup"; : >"$work/bare.rss"; : >"$work/nw.startup"; : >"$work/nw.rss"
