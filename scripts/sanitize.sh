@@ -83,6 +83,8 @@ run_tests() {
   [ $a -eq 0 ] && [ $b -eq 0 ]
 }
 
+case $action in build|configure) bash scripts/deps.sh ;; esac
+
 status=0
 for lane in "${lanes[@]}"; do
   case $action in
