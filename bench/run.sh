@@ -59,8 +59,10 @@ probe() {
 }
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-echo "machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')), $(awk '/MemTotal/ {printf "%.1f GB", $2/1048576}' /proc/meminfo), load $load_before (1, 5, 15 min)"
-echo "system: $(uname -sr), Qt $(pkg-config --modversion Qt6Core 2>/dev/null || echo '?'), Xvfb $(dpkg-query -W -f '${Version}' xvfb 2>/dev/null || echo '?'), openbox"
+machine="$(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')), $(awk '/MemTotal/ {printf "%.1f GB", $2/1048576}' /proc/meminfo)"
+system="$(uname -sr), Qt $(pkg-config --modversion Qt6Core 2>/dev/null || echo '?'), Xvfb $(dpkg-query -W -f '${Version}' xvfb 2>/dev/null || echo '?') with openbox"
+echo "machine: $machine, load $load_before (1, 5, 15 min)"
+echo "system: $system"
 
 echo "start-up and memory: $runs runs each, taking turns"
 : >"$work/bare.startup"; : >"$work/bare.rss"; : >"$work/nw.startup"; : >"$work/nw.rss"
@@ -92,15 +94,41 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f×", a / b}'; }
 met() { awk "BEGIN {exit !($1)}" && echo yes || echo NO; }
 mb() { awk -v k="$1" 'BEGIN {printf "%.1f MB", k / 1024}'; }
+figures() {
+  echo "| figure | bare window | Nudgewell | ratio | target | met |"
+  echo "|---|---|---|---|---|---|"
+  echo "| start-up until the window is viewable (median of $runs) | $bare_startup ms | $nw_startup ms | $(ratio "$nw_startup" "$bare_startup") | ≤ 1.1× | $(met "$nw_startup <= 1.1 * $bare_startup") |"
+  echo "| memory, RSS 1.5 s after (median of $runs) | $(mb "$bare_rss") | $(mb "$nw_rss") | +$(mb $((nw_rss - bare_rss))) | ≤ +8 MB | $(met "$nw_rss - $bare_rss <= 8192") |"
+  echo "| CPU while stopped ($seconds s) | $bare_idle % | $nw_idle % | | ≤ 0.2 % of a core | $(met "$nw_idle <= 0.2") |"
+  echo "| CPU while running, six activities at High ($seconds s) | | $nw_busy % | | ≤ 2 % of a core | $(met "$nw_busy <= 2") |"
+  echo "| glide steps per second (engine; 2 ms pause per step) | | $(field steps_per_second "$glide") | | | |"
+  echo "| pointer positions per second the server received while gliding | | $(field moves_per_glide_second "$busy") | | | |"
+  echo "| glide steps late after their 2 ms pause, p50 / p99 / worst | | $(field late_p50_ms "$glide") / $(field late_p99_ms "$glide") / $(field late_max_ms "$glide") ms | | p99 ≤ 2 ms | $(met "$(field late_p99_ms "$glide") <= 2") |"
+}
 echo
-echo "| figure | bare window | Nudgewell | ratio | target | met |"
-echo "|---|---|---|---|---|---|"
-echo "| start-up until the window is viewable (median of $runs) | $bare_startup ms | $nw_startup ms | $(ratio "$nw_startup" "$bare_startup") | ≤ 1.1× | $(met "$nw_startup <= 1.1 * $bare_startup") |"
-echo "| memory, RSS 1.5 s after (median of $runs) | $(mb "$bare_rss") | $(mb "$nw_rss") | +$(mb $((nw_rss - bare_rss))) | ≤ +8 MB | $(met "$nw_rss - $bare_rss <= 8192") |"
-echo "| CPU while stopped ($seconds s) | $bare_idle % | $nw_idle % | | ≤ 0.2 % of a core | $(met "$nw_idle <= 0.2") |"
-echo "| CPU while running, six activities at High ($seconds s) | | $nw_busy % | | ≤ 2 % of a core | $(met "$nw_busy <= 2") |"
-echo "| glide steps per second (engine; 2 ms pause per step) | | $(field steps_per_second "$glide") | | | |"
-echo "| pointer positions per second the server received while gliding | | $(field moves_per_glide_second "$busy") | | | |"
-echo "| glide steps late after their 2 ms pause, p50 / p99 / worst | | $(field late_p50_ms "$glide") / $(field late_p99_ms "$glide") / $(field late_max_ms "$glide") ms | | p99 ≤ 2 ms | $(met "$(field late_p99_ms "$glide") <= 2") |"
+figures
 echo
 echo "load before $load_before, after $load_after (1, 5, 15 min)"
+
+# The run's figures replace those of the last run in bench/results.md (between its two marker
+# lines); what the file says around them is written by hand.
+{
+  echo "Run of $(date -u '+%Y-%m-%d %H:%M UTC'): $runs start-ups of each program, $seconds s per processor-time figure, $glides glides."
+  echo
+  echo "- $machine"
+  echo "- $system; build \`RelWithDebInfo\`."
+  echo "- Load average (1, 5, 15 min): $load_before when the run started, $load_after when it ended."
+  echo
+  figures
+} >"$work/figures.md"
+results=bench/results.md
+if grep -q '^<!-- figures of the last run -->$' "$results" && grep -q '^<!-- end of the figures -->$' "$results"; then
+  awk -v figures="$work/figures.md" '
+    /^<!-- figures of the last run -->$/ { print; while ((getline line < figures) > 0) print line; skip = 1; next }
+    /^<!-- end of the figures -->$/ { skip = 0 }
+    !skip { print }' "$results" >"$work/results.md"
+  cat "$work/results.md" >"$results"
+  echo "figures written to $results"
+else
+  echo "bench: $results has no marker lines for the figures; it is left as it was" >&2
+fi
