@@ -95,22 +95,6 @@ const std::vector<std::string> kStopLines = {"Mouse automation thread stopped", 
                                              "Tab switching thread stopped", "App switching thread stopped",
                                              "Scroll automation thread stopped"};
 
-// Parts for real threads: virtual time runs a thousand times faster than real time. Kept alive
-// for the whole test program, since the detached workers may outlive a test that failed.
-struct ThreadedRig {
-    AutomationState state;
-    fakes::ScaledClock clock{1000.0};
-    fakes::SeededRandom rng{99};
-    fakes::RecordingPointer pointer{{1920, 1080}, {960, 540}};
-    fakes::RecordingKeyboard keys;
-    engine::KeyboardController keyboard{keys};
-    fakes::RecordingWheel wheel;
-    fakes::FakeAppSwitcher switcher;
-    AutomationEngine engine{EngineParts{state, clock, rng, pointer, keyboard, wheel, &switcher, false, "Linux"}};
-
-    std::size_t key_and_wheel_events() const { return keys.event_count() + wheel.event_count(); }
-};
-
 ThreadedRig* new_threaded_rig() { return &fakes::kept<ThreadedRig>(); }
 
 TEST(EngineThreadsTest, FiveWorkersIdleUntilRunAndOnlyTheSwitchedOnOneActs) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine_rig.h"
 #include "fakes/kept.h"
 #include "fakes/log_capture.h"
 #include "workers_rig.h"
@@ -22,22 +23,8 @@ using workers_test::describe;
 using workers_test::Rig;
 using workers_test::seeded;
 
-// Parts for real threads, kept for the whole test program: the detached workers may outlive a
-// test that failed.
-struct ThreadedParts {
-    AutomationState state;
-    fakes::ScaledClock clock{1000.0};
-    fakes::SeededRandom rng{5};
-    fakes::RecordingPointer pointer{{1920, 1080}, {960, 540}};
-    fakes::RecordingKeyboard keys;
-    engine::KeyboardController keyboard{keys};
-    fakes::RecordingWheel wheel;
-    fakes::FakeAppSwitcher switcher;
-    AutomationEngine engine{EngineParts{state, clock, rng, pointer, keyboard, wheel, &switcher, false, "Linux"}};
-};
-
 TEST(WorkerStart, FiveWorkersStartInTheirOrder) {
-    auto& parts = fakes::kept<ThreadedParts>();
+    auto& parts = fakes::kept<ThreadedRig>(5);
     fakes::LogCapture log("automation_engine");
     parts.engine.start_all();
     const std::vector<std::string> start_lines = {

@@ -1,6 +1,8 @@
 #pragma once
 // An engine on fakes: virtual clock, a chosen generator, recording devices and a scripted
 // switcher. Drives single passes on the test's own thread.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "engine/automation_engine.h"
@@ -40,4 +42,22 @@ struct EngineRig {
         state.enable_mouse_movement = true;
         state.enable_clicks = clicks;
     }
+};
+
+// Parts for real threads: virtual time runs a thousand times faster than real time. Make it with
+// fakes::kept: the detached workers may outlive a test that failed.
+struct ThreadedRig {
+    explicit ThreadedRig(std::uint64_t seed = 99) : rng(seed) {}
+
+    AutomationState state;
+    fakes::ScaledClock clock{1000.0};
+    fakes::SeededRandom rng;
+    fakes::RecordingPointer pointer{{1920, 1080}, {960, 540}};
+    fakes::RecordingKeyboard keys;
+    engine::KeyboardController keyboard{keys};
+    fakes::RecordingWheel wheel;
+    fakes::FakeAppSwitcher switcher;
+    AutomationEngine engine{EngineParts{state, clock, rng, pointer, keyboard, wheel, &switcher, false, "Linux"}};
+
+    std::size_t key_and_wheel_events() const { return keys.event_count() + wheel.event_count(); }
 };
