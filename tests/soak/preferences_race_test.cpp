@@ -4,10 +4,12 @@
 // replacing the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -55,11 +57,15 @@ TEST(PreferencesRace, AReaderAlwaysFindsAWholeFileWhileAThousandSavesReplaceIt) 
 
     // Windows cannot replace a file while any reader has it open, even one that shares it for
     // deletion: a save retries for a moment and then fails, leaving the old file whole. A reader
-    // that comes back at once would hold the file most of the time there; it leaves gaps.
-    const auto pause = platform::system_name() == "Windows" ? 5ms : 100us;
+    // that comes back at once would hold the file most of the time there; it leaves gaps, at
+    // least three times as long as its read took, so a read slowed down by a busy machine does
+    // not hold the file for most of a save's retries.
+    const bool windows = platform::system_name() == "Windows";
+    const auto pause = windows ? std::chrono::steady_clock::duration(5ms) : std::chrono::steady_clock::duration(100us);
     std::thread reader([&] {
         int last = 0;
         for (bool raw = true; writing.load(); raw = !raw) {
+            const auto began = std::chrono::steady_clock::now();
             int n;
             if (raw) {
                 try {
@@ -76,11 +82,13 @@ TEST(PreferencesRace, AReaderAlwaysFindsAWholeFileWhileAThousandSavesReplaceIt) 
             else if (n < last) fault("save " + std::to_string(n) + " read after save " + std::to_string(last));
             else last = n;
             newest_seen = std::max(newest_seen.load(), n);
-            std::this_thread::sleep_for(pause);
+            const auto took = std::chrono::steady_clock::now() - began;
+            std::this_thread::sleep_for(windows ? std::max(pause, 3 * took) : pause);
         }
     });
 
     std::string save_error;
+    int held_saves = 0;
     for (int n = 1; n <= SAVES && save_error.empty(); ++n) {
         // Now and then the writer lets the reader catch up, so the reads are known to span the saves.
         if (n % 100 == 0) {
@@ -88,10 +96,30 @@ TEST(PreferencesRace, AReaderAlwaysFindsAWholeFileWhileAThousandSavesReplaceIt) 
             while (newest_seen.load() < n - 1 && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(1ms);
         }
-        try {
-            storage_manager::save_preferences(record(n));
-        } catch (const std::exception& e) {
-            save_error = "save " + std::to_string(n) + " failed: " + e.what();
+        // On Windows a read that a busy machine stretches past the save's retries makes the save
+        // fail; the old file must then stay whole, and the same save is made again.
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        for (;;) {
+            try {
+                storage_manager::save_preferences(record(n));
+                break;
+            } catch (const std::system_error& e) {
+                const bool held = windows && std::string(e.what()).find("cannot replace") != std::string::npos &&
+                                  std::chrono::steady_clock::now() < deadline;
+                if (!held) {
+                    save_error = "save " + std::to_string(n) + " failed: " + e.what();
+                    break;
+                }
+                ++held_saves;
+                const int kept = whole_save(platform::read_regular_file(config::PREFERENCES_FILE(), 1 << 20));
+                if (kept != n - 1) {
+                    save_error = "save " + std::to_string(n) + " failed and left save " + std::to_string(kept);
+                    break;
+                }
+            } catch (const std::exception& e) {
+                save_error = "save " + std::to_string(n) + " failed: " + e.what();
+                break;
+            }
         }
     }
     writing = false;
@@ -102,7 +130,8 @@ TEST(PreferencesRace, AReaderAlwaysFindsAWholeFileWhileAThousandSavesReplaceIt) 
     EXPECT_TRUE(faults.empty()) << faults.front() << " (" << faults.size() << " faults)";
     EXPECT_GE(newest_seen.load(), SAVES - 1);
     EXPECT_EQ(whole_save(storage_manager::load_preferences().dump()), SAVES);
-    std::printf("%lld reads during %d saves\n", reads.load(), SAVES);
+    std::printf("%lld reads during %d saves (%d saves made again after the reader held the file)\n", reads.load(),
+                SAVES, held_saves);
 }
 
 }  // namespace
