@@ -1,39 +1,76 @@
 #!/usr/bin/env bash
 # Runs one command inside a private X session: Xvfb plus the openbox window manager.
 # Usage: scripts/x11-session.sh [--no-wm] COMMAND [ARGS...]
-# Both servers are stopped by pid afterwards; the command's exit status is returned.
+# The command gets DISPLAY of a server this session started itself: Xvfb picks a free display
+# number (-displayfd) and writes it only once it holds that number's sockets, so sessions started
+# at the same moment each get a server of their own, or fail. Only this session's servers are
+# stopped afterwards, by pid; the command's exit status is returned.
 set -u
 
 wm=1
 if [ "${1:-}" = "--no-wm" ]; then wm=0; shift; fi
 [ $# -gt 0 ] || { echo "usage: $0 [--no-wm] COMMAND [ARGS...]" >&2; exit 2; }
 
-# Pick a display number no server uses.
-n=${NUDGEWELL_DISPLAY_BASE:-90}
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-display=":$n"
+fail() { echo "x11-session: $*" >&2; exit 1; }
 
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset +extension RECORD +extension XTEST >/tmp/xvfb-$n.log 2>&1 &
-xvfb_pid=$!
+work=$(mktemp -d "${TMPDIR:-/tmp}/x11-session.XXXXXX") || fail "no temporary folder"
+xvfb_pid=
 wm_pid=
 
+# Whether a child of this shell still runs (one that has ended but is not waited for yet does not).
+running() {
+  local pid comm state
+  read -r pid comm state _ 2>/dev/null <"/proc/$1/stat" || return 1
+  [ "$state" != Z ]
+}
+
+# Ends a process this session started: SIGTERM (Xvfb then removes its socket), SIGKILL after 10 s.
+end_process() {
+  local pid=$1 i
+  kill "$pid" 2>/dev/null || return 0
+  for i in $(seq 200); do
+    running "$pid" || break
+    sleep 0.05
+  done
+  running "$pid" && kill -9 "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+
 cleanup() {
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
-  kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -f /tmp/xvfb-$n.log
+  [ -n "$wm_pid" ] && end_process "$wm_pid"
+  [ -n "$xvfb_pid" ] && end_process "$xvfb_pid"
+  rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Wait until the server answers.
+# Xvfb writes its display number to the pipe once it accepts connections; it closes the pipe
+# without a number when it cannot start.
+mkfifo "$work/displayfd" || fail "cannot make a pipe in $work"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset +extension RECORD +extension XTEST \
+  3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 4<"$work/displayfd"
+n=
+read -r -t 60 -u 4 n
+exec 4<&-
+case $n in
+  ''|*[!0-9]*)
+    echo "x11-session: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1 ;;
+esac
+display=":$n"
+
+# The number came from this session's own server, which holds that number's sockets while it
+# runs: it must answer there, and still run once it has.
+answered=0
 for _ in $(seq 1 100); do
-  if DISPLAY="$display" xdpyinfo >/dev/null 2>&1; then break; fi
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "x11-session: Xvfb did not start:" >&2; cat /tmp/xvfb-$n.log >&2; exit 1
-  fi
+  DISPLAY="$display" xdpyinfo >/dev/null 2>&1 && { answered=1; break; }
+  running "$xvfb_pid" || break
   sleep 0.1
 done
-DISPLAY="$display" xdpyinfo >/dev/null 2>&1 || { echo "x11-session: Xvfb did not answer" >&2; exit 1; }
+if [ $answered = 0 ] || ! running "$xvfb_pid"; then
+  echo "x11-session: Xvfb on $display did not answer or ended:" >&2; cat "$work/xvfb.log" >&2; exit 1
+fi
 
 if [ "$wm" = 1 ]; then
   DISPLAY="$display" openbox --sm-disable >/dev/null 2>&1 &

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Private X sessions started at the same moment: each command gets a display of its own, answered
+# by its own server, and a session that ends early takes only its own servers with it.
+# Usage: x11_session_test.sh X11_SESSION_SCRIPT
+# Starts COUNT sessions at once (the first without a window manager). Each command marks its
+# display's root window with its own name, waits until every session has done so, and checks that
+# the mark on its display is still its own. The first command then ends (status 7); the others
+# wait until its session has ended, check that their display still answers with their own mark,
+# and end. Needs no X display of its own. Prints "N passed, M failed"; exits 1 on a failure.
+set -u
+SESSION=$1
+COUNT=4
+unset DISPLAY
+passed=0
+failed=0
+check() {  # check WHAT CONDITION...
+  local what=$1
+  shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $what"; fi
+}
+
+WORK=$(mktemp -d)
+pids=()
+# A session still running when the test ends (a failure, or a timeout) is ended with what it started.
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill -TERM -- "-$p" 2>/dev/null; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# What each session runs: session I writes its display, marks the root window, then follows the
+# steps above. Every wait is bounded by 120 s, which only a hang reaches.
+cat >"$WORK/command.sh" <<'EOF'
+set -u
+i=$1 count=$2 work=$3
+mine() { [ "$(xprop -root _NW_SESSION_TEST 2>/dev/null)" = "_NW_SESSION_TEST(STRING) = \"session $i\"" ]; }
+wait_file() { local k; for k in $(seq 1200); do [ -e "$1" ] && return 0; sleep 0.1; done; return 1; }
+echo "$DISPLAY" >"$work/display.$i.tmp" && mv "$work/display.$i.tmp" "$work/display.$i"
+xprop -root -f _NW_SESSION_TEST 8s -set _NW_SESSION_TEST "session $i" || { echo "$i: cannot mark $DISPLAY" >"$work/result.$i"; exit 1; }
+touch "$work/marked.$i"
+for j in $(seq "$count"); do wait_file "$work/marked.$j" || { echo "$i: session $j never marked its display" >"$work/result.$i"; exit 1; }; done
+mine || { echo "$i: the mark on $DISPLAY is not mine: $(xprop -root _NW_SESSION_TEST 2>&1)" >"$work/result.$i"; exit 1; }
+if [ "$i" = 1 ]; then echo ok >"$work/result.$i"; exit 7; fi
+wait_file "$work/first-ended" || { echo "$i: the first session never ended" >"$work/result.$i"; exit 1; }
+xdpyinfo >/dev/null 2>&1 || { echo "$i: $DISPLAY stopped answering when the first session ended" >"$work/result.$i"; exit 1; }
+mine || { echo "$i: the mark on $DISPLAY changed when the first session ended" >"$work/result.$i"; exit 1; }
+echo ok >"$work/result.$i"
+exit 0
+EOF
+
+# Each session in a process group of its own (setsid), so that what it leaves behind can be found.
+for i in $(seq "$COUNT"); do
+  if [ "$i" = 1 ]; then wm=--no-wm; else wm=; fi
+  setsid bash "$SESSION" $wm bash "$WORK/command.sh" "$i" "$COUNT" "$WORK" >"$WORK/session.$i.log" 2>&1 </dev/null &
+  pids+=($!)
+done
+
+# The first session ends by itself with its command's status, and leaves no process behind.
+first=${pids[0]}
+first_status=0
+wait "$first" || first_status=$?
+touch "$WORK/first-ended"
+check "the first session returns its command's status (7), got $first_status" [ "$first_status" = 7 ]
+left=$(pgrep -a -s "$first")
+check "the first session leaves nothing running: $left" [ -z "$left" ]
+
+for i in $(seq 2 "$COUNT"); do
+  s=0
+  wait "${pids[$((i - 1))]}" || s=$?
+  check "session $i ends with its command's status 0, got $s" [ "$s" = 0 ]
+done
+pids=()
+
+displays=()
+for i in $(seq "$COUNT"); do
+  d=$(cat "$WORK/display.$i" 2>/dev/null)
+  displays+=("$d")
+  r=$(cat "$WORK/result.$i" 2>/dev/null)
+  check "session $i: ${r:-no result}" [ "$r" = ok ]
+  [ "$r" = ok ] || { echo "--- session $i said:"; cat "$WORK/session.$i.log"; }
+done
+echo "displays: ${displays[*]}"
+unique=$(printf '%s\n' "${displays[@]}" | grep . | sort -u | wc -l | tr -d ' ')
+check "each session reports a display of its own (${displays[*]})" [ "$unique" = "$COUNT" ]
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
