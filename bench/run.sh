@@ -28,7 +28,7 @@ while [ $# -gt 0 ]; do
 done
 
 if [ -z "${NW_BENCH_SESSION:-}" ]; then
-  bash scripts/deps.sh
+  bash scripts/deps.sh test
   jobs=$(nproc 2>/dev/null || echo 2)
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build -j "$jobs" --target glidestone bench_bare_window bench_probe bench_glide >/dev/null

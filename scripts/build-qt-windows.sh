@@ -23,7 +23,7 @@ for tool in cmake ninja x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posi
   command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/deps.sh test"
 done
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null) || true
-[ -n "$version" ] || fail "qt6-base-dev is not installed (its version picks the source); run scripts/deps.sh"
+[ -n "$version" ] || fail "qt6-base-dev is not installed (its version picks the source); run scripts/deps.sh test"
 host_cmake=/usr/lib/x86_64-linux-gnu/cmake
 [ -f "$host_cmake/Qt6CoreTools/Qt6CoreToolsConfig.cmake" ] || fail "the host's Qt tools are missing ($host_cmake/Qt6CoreTools)"
 

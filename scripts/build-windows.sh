@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${NUDGEWELL_WIN_BUILD:-build-win}
 jobs=$(nproc 2>/dev/null || echo 2)
+bash scripts/deps.sh test
 
 mkdir -p "$build"
 # The prefix (~10 s on the first start) is made while the compiler works.

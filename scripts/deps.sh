@@ -1,18 +1,39 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build and the tests need. Safe to run twice.
+# Installs the Debian packages a task needs; safe to run twice. Usage: scripts/deps.sh run|test
+#   run   build and run the program (scripts/run.sh): the compiler, CMake, Qt, spdlog, fmt,
+#         nlohmann-json and the X11/xcb libraries; nothing of the test toolchain
+#   test  what run installs, and everything the tests need (scripts/test.sh, sanitize.sh,
+#         fuzz.sh, build-windows.sh, build-qt-windows.sh, bench/run.sh): googletest, the private
+#         X session (Xvfb, openbox) and the tools the tests drive it with, mingw-w64 and wine for
+#         the Windows build, clang and llvm for the sanitizer lanes and the fuzz targets, and
+#         ninja and dpkg-dev for building Qt for Windows from Debian's source package
+# Without an argument (or with another) it prints this usage and exits 2, installing nothing:
+# the caller says what the packages are for.
 set -euo pipefail
 
-packages=(
+run_packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev
   libspdlog-dev libfmt-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev googletest
   libx11-dev libxtst-dev libxi-dev libxcb1-dev libx11-xcb-dev libxcb-ewmh-dev
-  xvfb xauth openbox xdotool x11-utils imagemagick
+)
+test_packages=(
+  libgtest-dev libgmock-dev googletest
+  # the private X session and what the tests drive it with (xprop, xdpyinfo: x11-utils;
+  # setxkbmap, xkbcomp: x11-xkb-utils; import, convert: imagemagick; pgrep: procps)
+  xvfb xauth openbox xdotool x11-utils x11-xkb-utils imagemagick procps
   g++-mingw-w64-x86-64-posix wine64
   # the sanitizer lanes and the fuzz targets; llvm brings llvm-symbolizer for readable reports
   clang libclang-rt-dev llvm
+  # Qt for Windows built from Debian's source package (dpkg-source, ninja)
+  ninja-build dpkg-dev
 )
+
+case ${1:-} in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) sed -n '2,11s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -83,7 +83,7 @@ run_tests() {
   [ $a -eq 0 ] && [ $b -eq 0 ]
 }
 
-case $action in build|configure) bash scripts/deps.sh ;; esac
+case $action in build|configure) bash scripts/deps.sh test ;; esac
 
 status=0
 for lane in "${lanes[@]}"; do

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-bash scripts/deps.sh
+bash scripts/deps.sh test
 
 # The Windows lane builds in the background while the Linux build runs.
 bash scripts/build-windows.sh >build-win.log 2>&1 &
@@ -17,7 +17,7 @@ win_build=$!
 bash scripts/sanitize.sh build >build-sanitize.log 2>&1 &
 sanitize_build=$!
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUDGEWELL_BUILD_TESTS=ON >/dev/null
 cmake --build build -j "$jobs"
 
 status=0
