@@ -12,6 +12,11 @@ if [ "${1:-}" = "--no-wm" ]; then wm=0; shift; fi
 [ $# -gt 0 ] || { echo "usage: $0 [--no-wm] COMMAND [ARGS...]" >&2; exit 2; }
 
 fail() { echo "x11-session: $*" >&2; exit 1; }
+tools="Xvfb xdpyinfo"
+[ "$wm" = 1 ] && tools="$tools openbox xprop"
+for tool in $tools; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (packages xvfb, x11-utils, openbox; scripts/deps.sh test installs them)"
+done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/x11-session.XXXXXX") || fail "no temporary folder"
 xvfb_pid=
