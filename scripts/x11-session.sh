@@ -24,16 +24,16 @@ wm_pid=
 
 # Whether a child of this shell still runs (one that has ended but is not waited for yet does not).
 running() {
-  local pid comm state
-  read -r pid comm state _ 2>/dev/null <"/proc/$1/stat" || return 1
+  local state
+  read -r _ _ state _ 2>/dev/null <"/proc/$1/stat" || return 1
   [ "$state" != Z ]
 }
 
 # Ends a process this session started: SIGTERM (Xvfb then removes its socket), SIGKILL after 10 s.
 end_process() {
-  local pid=$1 i
+  local pid=$1
   kill "$pid" 2>/dev/null || return 0
-  for i in $(seq 200); do
+  for _ in $(seq 200); do
     running "$pid" || break
     sleep 0.05
   done
