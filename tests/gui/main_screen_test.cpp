@@ -410,6 +410,13 @@ TEST_F(MainScreenTest, AThemeSwitchRecoloursEveryPartIncludingARowSliderThatWasH
         EXPECT_EQ(at(cap, {3, cap->height() / 2}), role(Role::bg_input));
         EXPECT_EQ(fill_of(screen->toggle_btn), role(Role::button_bg));
         EXPECT_EQ(at(off_switch, {off_switch->width() - 10, off_switch->height() / 2}), role(Role::border));
+        using guitest::name;
+        kit::ToggleSwitch* advanced = screen->advanced_switch;
+        EXPECT_EQ(name(at(advanced, {advanced->width() - 10, advanced->height() / 2})), name(role(Role::border)))
+            << "the Advanced Mode switch's track, off";
+        EXPECT_EQ(name(at(advanced, {12, advanced->height() / 2})), name(role(Role::text_primary))) << "its knob";
+        EXPECT_EQ(name(advanced->colors().track_on), name(role(Role::button_bg)));
+        EXPECT_EQ(name(advanced->colors().knob_hover), name(role(Role::text_secondary)));
         EXPECT_EQ(fill_of(screen->guide_btn), role(Role::bg_secondary));
         EXPECT_EQ(screen->advanced_label->text_color(), role(Role::text_primary));
         EXPECT_EQ(screen->info_label->text_color(), role(Role::text_secondary));
