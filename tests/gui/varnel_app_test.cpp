@@ -53,13 +53,15 @@ bool on_ui_thread() { return QThread::currentThread() == QCoreApplication::insta
 // keeps the controller's callbacks so a test can report what a user did, as the screen would.
 class FakeScreen : public IMainScreen {
 public:
-    FakeScreen(QWidget* root, Journal& journal, bool throw_on_status, MainScreenCallbacks callbacks, int level)
+    FakeScreen(QWidget* root, Journal& journal, bool throw_on_status, MainScreenCallbacks callbacks, int level,
+               Clock::time_point* loaded_at = nullptr)
         : IMainScreen(root),
           callbacks(std::move(callbacks)),
           level(level),
           root_(root),
           journal_(journal),
-          throw_on_status_(throw_on_status) {}
+          throw_on_status_(throw_on_status),
+          loaded_at_(loaded_at) {}
 
     void update_status(bool running) override {
         journal_.add(std::string("update_status(") + (running ? "true" : "false") + ")" +
@@ -68,6 +70,7 @@ public:
     }
     void load_settings(const nlohmann::ordered_json&, bool advanced_mode) override {
         journal_.add(std::string("load_settings(") + (advanced_mode ? "advanced" : "basic") + ")");
+        if (loaded_at_) *loaded_at_ = Clock::now();
     }
     int activity_level() const override { return level; }
 
@@ -78,6 +81,7 @@ private:
     QWidget* root_;
     Journal& journal_;
     bool throw_on_status_;
+    Clock::time_point* loaded_at_;
 };
 
 // A controller over a temporary data folder, with fake devices, key sources and screen; the
@@ -122,7 +126,7 @@ struct AppRig {
             deps.make_main_screen = AppDeps::production().make_main_screen;
         } else {
             deps.make_main_screen = [this](QWidget* root, AutomationState&, const MainScreenCallbacks& callbacks) {
-                return new FakeScreen(root, journal, screen_throws, callbacks, screen_level);
+                return new FakeScreen(root, journal, screen_throws, callbacks, screen_level, &screen_loaded_at);
             };
         }
         deps.detect_system_theme = [this] {
@@ -211,6 +215,8 @@ struct AppRig {
     Journal journal;
     bool screen_throws = false;
     int screen_level = 1;
+    // When the controller handed the fake screen its settings, the last step of showing it.
+    Clock::time_point screen_loaded_at{};
     std::string detected_theme = "dark";
     int detector_calls = 0;
     const std::chrono::milliseconds bound;
@@ -708,13 +714,14 @@ TEST(VarnelAppFirstLaunch, TheWizardOpensAfterTheScreenAndCompletingItIsStored) 
     bool stored = false;
     QString title;
     Clock::duration after{};
-    const auto started = Clock::now();  // before the start-up sets the wizard's timer
     const bool ended = rig.run([&] {
         QWidget* root = rig.app->root.load();
         main_window = root;
         at_loop_start = wizard_over(root) != nullptr;
         appeared = QTest::qWaitFor([&] { return wizard_over(root) != nullptr; }, 30000);
-        after = Clock::now() - started;
+        // From the moment the main screen was shown, not from before the start-up (which alone may
+        // take longer than the delay).
+        after = Clock::now() - rig.screen_loaded_at;
         if (onboarding::StepWizard* w = wizard_over(root)) {
             modal = w->isModal();
             parent = w->parentWidget();
@@ -728,6 +735,7 @@ TEST(VarnelAppFirstLaunch, TheWizardOpensAfterTheScreenAndCompletingItIsStored) 
     EXPECT_TRUE(ended);
     EXPECT_FALSE(at_loop_start) << "the wizard waits for the event loop";
     ASSERT_TRUE(appeared);
+    ASSERT_NE(rig.screen_loaded_at, Clock::time_point{});
     EXPECT_GE(after, 95ms) << "100 ms after the main screen";
     EXPECT_TRUE(modal);
     EXPECT_EQ(title, "Setup Guide");
