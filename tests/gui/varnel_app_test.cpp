@@ -324,6 +324,91 @@ TEST(VarnelAppHotkeys, WindowWorkRunsOnTheUiThreadMinimiseFirstThenTheStatusTheS
     }
 }
 
+// Presses Ctrl+Shift and the key through the listener, waits until the listener's thread has
+// handled it, then runs the window work it queued (the caller is on the UI thread).
+void press_hotkey(AppRig& rig, const char* key) {
+    rig.listener->press(KeyStroke::control());
+    rig.listener->press(KeyStroke::shift());
+    rig.listener->press(KeyStroke::of_character(key));
+    rig.listener->release(KeyStroke::of_character(key));
+    rig.listener->release(KeyStroke::shift());
+    rig.listener->release(KeyStroke::control());
+    ASSERT_TRUE(rig.listener->wait_delivered());
+    QCoreApplication::sendPostedEvents();
+}
+
+// Every start and every stop by hotkey minimises the window and shows the status the state has,
+// a stop while nothing runs included.
+TEST(VarnelAppHotkeys, EachStartAndStopByHotkeyShowsItsStatus) {
+    struct Row {
+        const char* name;
+        std::vector<const char*> keys;
+        std::vector<std::string> statuses;
+        bool running;
+    };
+    const std::string running = "update_status(true) minimized", idle = "update_status(false) minimized";
+    const std::vector<Row> rows = {
+        {"U", {"u"}, {running}, true},
+        {"K while stopped", {"k"}, {idle}, false},
+        {"U then K", {"u", "k"}, {running, idle}, false},
+        {"K then U", {"k", "u"}, {idle, running}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AppRig rig;
+        rig.run([&] {
+            for (const char* key : row.keys) {
+                rig.app->root.load()->showNormal();
+                press_hotkey(rig, key);
+            }
+            rig.app->root.load()->close();
+        });
+        std::vector<std::string> expected = {"load_settings(basic)"};
+        expected.insert(expected.end(), row.statuses.begin(), row.statuses.end());
+        EXPECT_EQ(rig.journal.entries(), expected);
+        EXPECT_EQ(rig.app->state.automation_running.load(), row.running);
+    }
+}
+
+// The program's own screen after Ctrl+Shift+U and then Ctrl+Shift+K: "End" in the running look,
+// then "Start" in the idle look again.
+TEST(VarnelAppWithTheMainScreen, TheStopHotkeyBringsStartBackInTheIdleLook) {
+    AppRig rig(R"({"theme": "dark"})", /*real_screen=*/true);
+    struct Look {
+        std::string text, fill, painted, text_colour, border, hover;
+        bool minimized;
+    };
+    std::vector<Look> looks;
+    rig.with_screen<ui::MainScreen>([&](ui::MainScreen& screen) {
+        kit::Button* button = screen.toggle_btn;
+        for (const char* key : {"u", "k"}) {
+            rig.app->root.load()->showNormal();
+            press_hotkey(rig, key);
+            looks.push_back({button->text().toStdString(), guitest::name(button->fill()),
+                             guitest::name(guitest::painted(button, {6, button->height() / 2})),
+                             guitest::name(button->text_color()), guitest::name(button->border_color()),
+                             guitest::name(button->hover_fill()), rig.app->root.load()->isMinimized()});
+        }
+    });
+    ASSERT_EQ(looks.size(), 2u);
+    const config::Palette& dark = config::COLORS_DARK;
+    EXPECT_EQ(looks[0].text, "End");
+    EXPECT_EQ(looks[0].fill, dark[config::Role::error]);
+    EXPECT_EQ(looks[0].painted, dark[config::Role::error]);
+    EXPECT_EQ(looks[0].text_colour, dark[config::Role::button_text]);
+    EXPECT_EQ(looks[0].border, dark[config::Role::error]);
+    EXPECT_EQ(looks[0].hover, "#CC0000");
+    EXPECT_TRUE(looks[0].minimized);
+    EXPECT_EQ(looks[1].text, "Start");
+    EXPECT_EQ(looks[1].fill, dark[config::Role::button_bg]);
+    EXPECT_EQ(looks[1].painted, dark[config::Role::button_bg]);
+    EXPECT_EQ(looks[1].text_colour, dark[config::Role::button_text]);
+    EXPECT_EQ(looks[1].border, dark[config::Role::button_bg]);
+    EXPECT_EQ(looks[1].hover, dark[config::Role::button_hover]);
+    EXPECT_TRUE(looks[1].minimized);
+    EXPECT_FALSE(rig.app->state.automation_running.load());
+}
+
 TEST(VarnelAppHotkeys, AnErrorInQueuedWindowWorkIsReportedAndTheWindowGoesOn) {
     AppRig rig;
     rig.screen_throws = true;
