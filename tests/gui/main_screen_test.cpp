@@ -1,8 +1,8 @@
 // The main screen on Qt's offscreen platform, in a host window like the controller's: what it
 // shows after it is built from the state, each system's variant in both views with nothing
-// clipped, the logo, which callback each control calls and with what, the Start/End looks, the
-// theme recolouring, the Activity Level burst, the view switch, load_settings and the failure
-// paths when a callback throws.
+// clipped, every text in its column, the sizes, margins and fonts, the logo, which callback each
+// control calls and with what, the Start/End looks, the theme recolouring, the Activity Level
+// burst, the view switch, load_settings and the failure paths when a callback throws.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -270,6 +270,246 @@ TEST_F(MainScreenTest, EachSystemsVariantFitsTheWindowInBothViews) {
     }
 }
 
+// Every text of the screen (labels and buttons, the hidden row sliders' included), column by
+// column in the order they were built.
+struct ScreenTexts {
+    std::vector<std::string> left, right;
+};
+ScreenTexts texts_of(ui::MainScreen* screen) {
+    ScreenTexts out;
+    for (QWidget* w : screen->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* label = dynamic_cast<kit::Label*>(w)) {
+            text = label->source_text();
+        } else if (auto* button = dynamic_cast<kit::Button*>(w)) {
+            text = button->text();
+        }
+        if (text.isEmpty()) continue;
+        (screen->left_panel->isAncestorOf(w) ? out.left : out.right).push_back(text.toStdString());
+    }
+    return out;
+}
+
+TEST_F(MainScreenTest, EveryTextOfEachSystemsVariantInItsColumn) {
+    struct Row {
+        std::string system;
+        std::string ctrl, shift;
+        std::string permissions;
+        bool guide;
+    };
+    const std::string admin =
+        "If hotkeys aren't working, run the app as Administrator\nor check Windows Security settings.";
+    const std::vector<Row> rows = {
+        {"Windows", "Ctrl", "Shift", admin, false},
+        {"Darwin", "\u2303", "\u21E7",
+         "If hotkeys aren't working, go to:\nSystem Settings \u2192 Privacy & Security \u2192 Accessibility\n"
+         "and add this application.",
+         true},
+        {"Linux", "\u2303", "\u21E7", admin, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.system);
+        build({.system = row.system});
+        const ScreenTexts texts = texts_of(screen);
+        const std::vector<std::string> left = {
+            "\u2600",  // the theme button while dark
+            "Advanced Mode",
+            "Automation Settings",
+            "Mouse Movement", "Activity", "Low", "Med", "High",
+            "Mouse Clicks", "Frequency", "Low", "Med", "High",
+            "Scrolling", "Intensity", "Low", "Med", "High",
+            "Tab Switching", "Frequency", "Low", "Med", "High",
+            "App Switching", "Frequency", "Low", "Med", "High",
+            "Keyboard Activity", "WPM", "Low", "Med", "High",
+            "Activity Level", "Low", "Med", "High",
+            "Start",
+        };
+        std::vector<std::string> right = {
+            "Keyboard Shortcuts",
+            row.ctrl, row.shift, "U", "Start",
+            row.ctrl, row.shift, "K", "Stop",
+            row.ctrl, row.shift, "0", "Emergency Stop",
+            "Permissions",
+            row.permissions,
+        };
+        if (row.guide) right.push_back("Guide");
+        right.push_back("Have any questions? Contact ");
+        right.push_back(ui::SUPPORT_ADDRESS);
+        EXPECT_EQ(texts.left, left);
+        EXPECT_EQ(texts.right, right);
+        host.reset();
+    }
+}
+
+// The sizes and margins of the screen, read from the built widgets, in both views.
+TEST_F(MainScreenTest, SizesAndMarginsOfEachSystemsVariant) {
+    for (const std::string system : {"Darwin", "Windows", "Linux"}) {
+        SCOPED_TRACE(system);
+        build({.system = system});
+        for (const bool advanced : {false, true}) {
+            SCOPED_TRACE(advanced ? "advanced view" : "basic view");
+            if (advanced) click(screen->advanced_switch);
+            settle();
+            QWidget* header = screen->theme_toggle->parentWidget();
+            QWidget* advanced_frame = screen->advanced_label->parentWidget();
+            const std::vector<ui::SettingsCard*> cards = all_of<ui::SettingsCard>(screen);
+            ASSERT_EQ(cards.size(), 4u);
+            ui::SettingsCard* hotkeys_card = cards[1];
+            ui::SettingsCard* info_card = cards[2];
+            ASSERT_EQ(cards[0], screen->settings_card);
+            ASSERT_EQ(cards[3], screen->support_card);
+            QWidget* right_panel = hotkeys_card->parentWidget();
+            const QRect left = screen->left_panel->geometry(), right = right_panel->geometry();
+            // The space between two stacked widgets, and what a widget leaves at its container's right.
+            auto gap = [](QWidget* above, QWidget* below) {
+                return below->geometry().top() - above->geometry().bottom() - 1;
+            };
+            auto right_of = [](QWidget* w, QWidget* container) {
+                return container->width() - 1 - guitest::rect_in(w, container).right();
+            };
+            struct Measure {
+                const char* what;
+                int actual;
+                int expected;
+            };
+            std::vector<Measure> measures = {
+                {"Start: height", screen->toggle_btn->height(), 48},
+                {"Start: border width", screen->toggle_btn->border_width(), 2},
+                {"Advanced Mode switch: width", screen->advanced_switch->width(), 52},
+                {"Advanced Mode switch: height", screen->advanced_switch->height(), 28},
+                {"Advanced Mode switch: at the right", right_of(screen->advanced_switch, advanced_frame), 0},
+                {"left column: left margin", left.left(), 24},
+                {"left column: top margin", left.top(), 24},
+                {"left column: bottom margin", screen->height() - 1 - left.bottom(), 24},
+                {"between the columns", right.left() - left.right() - 1, 12 + 12},
+                {"right column: right margin", screen->width() - 1 - right.right(), 24},
+                {"right column: top margin", right.top(), 24},
+                {"right column: bottom margin", screen->height() - 1 - right.bottom(), 24},
+                {"header: at the column's top", header->geometry().top(), 0},
+                {"header to Advanced Mode", gap(header, advanced_frame), 16},
+                {"theme button: at the header's right", right_of(screen->theme_toggle, header), 0},
+                {"Advanced Mode to the settings card", gap(advanced_frame, screen->settings_card), 12},
+                {"Start: full width", screen->toggle_btn->width(), left.width()},
+                {"shortcuts card: top margin", hotkeys_card->geometry().top(), 44},
+                {"shortcuts card to the permissions card", gap(hotkeys_card, info_card), 16},
+                {"permissions card to the support card", gap(info_card, screen->support_card), 12},
+            };
+            if (advanced) {
+                measures.push_back({"settings card to Start", gap(screen->settings_card, screen->toggle_btn), 12});
+            } else {
+                measures.push_back(
+                    {"settings card to Activity Level", gap(screen->settings_card, screen->activity_level_frame), 12});
+                measures.push_back(
+                    {"Activity Level to Start", gap(screen->activity_level_frame, screen->toggle_btn), 8});
+            }
+            if (kit::Button* guide = screen->guide_btn) {
+                measures.push_back({"Guide: width", guide->width(), 80});
+                measures.push_back({"Guide: height", guide->height(), 32});
+                measures.push_back({"Guide: border width", guide->border_width(), 1});
+                measures.push_back({"Guide: at the right of the card", right_of(guide, info_card->content_frame()), 0});
+            }
+            for (const Measure& m : measures) EXPECT_EQ(m.actual, m.expected) << m.what;
+
+            // The permissions text is broken into lines no wider than 220, each as long as the next
+            // word allows.
+            const QFontMetrics fm = screen->info_label->fontMetrics();
+            const QStringList paragraphs = screen->info_label->source_text().split('\n');
+            const QStringList lines = screen->info_label->text().split('\n');
+            EXPECT_GT(lines.size(), paragraphs.size()) << "the text is wrapped";
+            qsizetype paragraph = 0;
+            QString so_far;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                SCOPED_TRACE(lines[i].toStdString());
+                EXPECT_LE(fm.horizontalAdvance(lines[i]), 220);
+                so_far = so_far.isEmpty() ? lines[i] : so_far + ' ' + lines[i];
+                if (paragraph < paragraphs.size() && so_far == paragraphs[paragraph]) {
+                    ++paragraph;
+                    so_far.clear();
+                    continue;
+                }
+                ASSERT_LT(i + 1, lines.size()) << "a paragraph was cut";
+                EXPECT_GT(fm.horizontalAdvance(lines[i] + ' ' + lines[i + 1].section(' ', 0, 0)), 220)
+                    << "the next word would have fit";
+            }
+            EXPECT_EQ(paragraph, paragraphs.size());
+        }
+        host.reset();
+    }
+}
+
+std::string font_text(const QFont& f) {
+    return f.family().toStdString() + " " + std::to_string(f.pixelSize()) + "px" + (f.bold() ? " bold" : "") +
+           (f.underline() ? " underlined" : "");
+}
+std::string font_text(const config::FontStyle& style, bool underlined = false) {
+    return style.family + " " + std::to_string(style.size) + "px" + (style.weight == "bold" ? " bold" : "") +
+           (underlined ? " underlined" : "");
+}
+
+// The font of every text by its role, and the key caps' inner spacing.
+TEST_F(MainScreenTest, FontsByRoleAndTheKeyCapsInnerSpacing) {
+    build();
+    const config::Fonts& fonts = config::FONTS();
+    ASSERT_EQ(&fonts, &config::FONTS("Linux")) << "the variant built is the running system's";
+    struct Expect {
+        std::string what;
+        QWidget* widget;
+        std::string font;
+    };
+    std::vector<Expect> expects = {
+        {"Advanced Mode", screen->advanced_label, font_text(fonts.body)},
+        {"Start", screen->toggle_btn, font_text(fonts.body_medium)},
+        {"the permissions text", screen->info_label, font_text(fonts.small)},
+        {"the support text", screen->support_text_label, font_text(fonts.small)},
+        {"the support address", screen->support_email_label, font_text(fonts.small, true)},
+    };
+    std::vector<ui::SnapSlider*> sliders = {screen->activity_level_slider};
+    for (const auto& [key, row] : screen->setting_rows) {
+        expects.push_back({key + ": label", row->modern_switch()->label(), font_text(fonts.body)});
+        sliders.push_back(row->intensity_slider());
+    }
+    for (ui::SnapSlider* slider : sliders) {
+        const std::string caption = slider->label()->text().toStdString();
+        expects.push_back({caption + ": caption", slider->label(), font_text(fonts.small)});
+        for (kit::Label* position : slider->intensity_labels())
+            expects.push_back({caption + ": " + position->text().toStdString(), position, font_text(fonts.caption)});
+    }
+    for (ui::SettingsCard* card : all_of<ui::SettingsCard>(screen)) {
+        if (card->title_label())
+            expects.push_back(
+                {card->title_label()->text().toStdString(), card->title_label(), font_text(fonts.subheading)});
+    }
+    for (ui::HotkeyBadge* badge : all_of<ui::HotkeyBadge>(screen)) {
+        const std::string shortcut = badge->desc_label()->text().toStdString();
+        expects.push_back({shortcut + ": description", badge->desc_label(), font_text(fonts.small)});
+        for (kit::Label* cap : badge->key_labels())
+            expects.push_back({shortcut + ": cap " + cap->text().toStdString(), cap, font_text(fonts.mono)});
+    }
+    EXPECT_EQ(expects.size(), 5u + 6 + 7 * 4 + 3 + 3 * 4);
+    for (const Expect& e : expects) EXPECT_EQ(font_text(e.widget->font()), e.font) << e.what;
+
+    // Each cap leaves 8 at the left and right and 4 above and below between its caption and its
+    // edge.
+    for (ui::HotkeyBadge* badge : all_of<ui::HotkeyBadge>(screen)) {
+        for (kit::Label* cap : badge->key_labels()) {
+            SCOPED_TRACE(badge->desc_label()->text().toStdString() + ": cap " + cap->text().toStdString());
+            const QRect inner = cap->contentsRect();
+            EXPECT_EQ(inner.left(), 8);
+            EXPECT_EQ(cap->width() - 1 - inner.right(), 8);
+            EXPECT_EQ(inner.top(), 4);
+            EXPECT_EQ(cap->height() - 1 - inner.bottom(), 4);
+            EXPECT_GE(inner.width(), cap->fontMetrics().horizontalAdvance(cap->text())) << "the caption fits inside";
+        }
+    }
+    host.reset();
+
+    // The Guide button (macOS only) takes the body font, as "Advanced Mode" does.
+    build({.system = "Darwin"});
+    ASSERT_NE(screen->guide_btn, nullptr);
+    EXPECT_EQ(font_text(screen->guide_btn->font()), font_text(screen->advanced_label->font()));
+    EXPECT_EQ(font_text(screen->guide_btn->font()), font_text(config::FONTS("Darwin").body));
+}
+
 TEST_F(MainScreenTest, TheLogoFollowsTheThemeAndAnyUnreadablePairGivesTheProductNameThatFollowsItToo) {
     struct Row {
         const char* name;
@@ -410,6 +650,13 @@ TEST_F(MainScreenTest, AThemeSwitchRecoloursEveryPartIncludingARowSliderThatWasH
         EXPECT_EQ(at(cap, {3, cap->height() / 2}), role(Role::bg_input));
         EXPECT_EQ(fill_of(screen->toggle_btn), role(Role::button_bg));
         EXPECT_EQ(at(off_switch, {off_switch->width() - 10, off_switch->height() / 2}), role(Role::border));
+        using guitest::name;
+        kit::ToggleSwitch* advanced = screen->advanced_switch;
+        EXPECT_EQ(name(at(advanced, {advanced->width() - 10, advanced->height() / 2})), name(role(Role::border)))
+            << "the Advanced Mode switch's track, off";
+        EXPECT_EQ(name(at(advanced, {12, advanced->height() / 2})), name(role(Role::text_primary))) << "its knob";
+        EXPECT_EQ(name(advanced->colors().track_on), name(role(Role::button_bg)));
+        EXPECT_EQ(name(advanced->colors().knob_hover), name(role(Role::text_secondary)));
         EXPECT_EQ(fill_of(screen->guide_btn), role(Role::bg_secondary));
         EXPECT_EQ(screen->advanced_label->text_color(), role(Role::text_primary));
         EXPECT_EQ(screen->info_label->text_color(), role(Role::text_secondary));

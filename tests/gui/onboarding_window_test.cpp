@@ -258,22 +258,40 @@ TEST_F(OnboardingWindow, ThemeChangeWhileOpenRecoloursAndShowsTheStepAgain) {
         EXPECT_EQ(hex(w->next_btn->hover_fill()), role_hex(Role::button_bg)) << "at creation";
         const std::string action_hover = hex(w->action_btn->hover_fill());
 
-        ui::set_theme("light");
-        const config::Palette& light = config::COLORS_LIGHT;
-        EXPECT_EQ(hex(w->palette().color(QPalette::Window)), light[Role::bg_primary]);
-        EXPECT_EQ(hex(painted(w, QPoint(3, 3))), light[Role::bg_primary]);
-        EXPECT_EQ(hex(w->title_label->text_color()), light[Role::text_primary]);
-        EXPECT_EQ(hex(w->description_label->text_color()), light[Role::text_secondary]);
-        for (std::size_t i = 0; i < w->dots.size(); ++i) {
-            EXPECT_EQ(hex(w->dots[i]->text_color()), light[i <= 2 ? Role::button_bg : Role::border]) << "dot " << i;
+        // Each change recolours every part by its role, the three buttons' fill, text, border and
+        // hover colours included.
+        for (const char* theme : {"light", "dark"}) {
+            SCOPED_TRACE(theme);
+            ui::set_theme(theme);
+            const config::Palette& p = std::string(theme) == "light" ? config::COLORS_LIGHT : config::COLORS_DARK;
+            EXPECT_EQ(hex(w->palette().color(QPalette::Window)), p[Role::bg_primary]);
+            EXPECT_EQ(hex(painted(w, QPoint(3, 3))), p[Role::bg_primary]);
+            EXPECT_EQ(hex(w->title_label->text_color()), p[Role::text_primary]);
+            EXPECT_EQ(hex(w->description_label->text_color()), p[Role::text_secondary]);
+            for (std::size_t i = 0; i < w->dots.size(); ++i) {
+                EXPECT_EQ(hex(w->dots[i]->text_color()), p[i <= 2 ? Role::button_bg : Role::border]) << "dot " << i;
+            }
+            struct Look {
+                const char* what;
+                kit::Button* button;
+                Role fill, text, border;
+                std::string hover;
+            };
+            const Look looks[] = {
+                {"Back", w->back_btn, Role::bg_secondary, Role::text_primary, Role::border, p[Role::bg_input]},
+                {"Next", w->next_btn, Role::button_bg, Role::button_text, Role::button_bg, p[Role::button_hover]},
+                // The action button keeps the hover colour it was built with.
+                {"action", w->action_btn, Role::button_bg, Role::button_text, Role::button_bg, action_hover},
+            };
+            for (const Look& look : looks) {
+                SCOPED_TRACE(look.what);
+                EXPECT_EQ(hex(look.button->fill()), p[look.fill]);
+                EXPECT_EQ(hex(look.button->text_color()), p[look.text]);
+                EXPECT_EQ(hex(look.button->border_color()), p[look.border]);
+                EXPECT_EQ(hex(look.button->hover_fill()), look.hover);
+            }
+            EXPECT_EQ(w->current_step(), 2);
         }
-        EXPECT_EQ(hex(w->back_btn->fill()), light[Role::bg_secondary]);
-        EXPECT_EQ(hex(w->back_btn->hover_fill()), light[Role::bg_input]);
-        EXPECT_EQ(hex(w->next_btn->fill()), light[Role::button_bg]);
-        EXPECT_EQ(hex(w->next_btn->text_color()), light[Role::button_text]);
-        EXPECT_EQ(hex(w->next_btn->hover_fill()), light[Role::button_hover]);
-        EXPECT_EQ(hex(w->action_btn->hover_fill()), action_hover) << "the action button keeps its hover colour";
-        EXPECT_EQ(w->current_step(), 2);
         w->close();
         w->complete();
     }

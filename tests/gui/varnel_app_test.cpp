@@ -53,13 +53,15 @@ bool on_ui_thread() { return QThread::currentThread() == QCoreApplication::insta
 // keeps the controller's callbacks so a test can report what a user did, as the screen would.
 class FakeScreen : public IMainScreen {
 public:
-    FakeScreen(QWidget* root, Journal& journal, bool throw_on_status, MainScreenCallbacks callbacks, int level)
+    FakeScreen(QWidget* root, Journal& journal, bool throw_on_status, MainScreenCallbacks callbacks, int level,
+               Clock::time_point* loaded_at = nullptr)
         : IMainScreen(root),
           callbacks(std::move(callbacks)),
           level(level),
           root_(root),
           journal_(journal),
-          throw_on_status_(throw_on_status) {}
+          throw_on_status_(throw_on_status),
+          loaded_at_(loaded_at) {}
 
     void update_status(bool running) override {
         journal_.add(std::string("update_status(") + (running ? "true" : "false") + ")" +
@@ -68,6 +70,7 @@ public:
     }
     void load_settings(const nlohmann::ordered_json&, bool advanced_mode) override {
         journal_.add(std::string("load_settings(") + (advanced_mode ? "advanced" : "basic") + ")");
+        if (loaded_at_) *loaded_at_ = Clock::now();
     }
     int activity_level() const override { return level; }
 
@@ -78,6 +81,7 @@ private:
     QWidget* root_;
     Journal& journal_;
     bool throw_on_status_;
+    Clock::time_point* loaded_at_;
 };
 
 // A controller over a temporary data folder, with fake devices, key sources and screen; the
@@ -122,7 +126,7 @@ struct AppRig {
             deps.make_main_screen = AppDeps::production().make_main_screen;
         } else {
             deps.make_main_screen = [this](QWidget* root, AutomationState&, const MainScreenCallbacks& callbacks) {
-                return new FakeScreen(root, journal, screen_throws, callbacks, screen_level);
+                return new FakeScreen(root, journal, screen_throws, callbacks, screen_level, &screen_loaded_at);
             };
         }
         deps.detect_system_theme = [this] {
@@ -211,6 +215,8 @@ struct AppRig {
     Journal journal;
     bool screen_throws = false;
     int screen_level = 1;
+    // When the controller handed the fake screen its settings, the last step of showing it.
+    Clock::time_point screen_loaded_at{};
     std::string detected_theme = "dark";
     int detector_calls = 0;
     const std::chrono::milliseconds bound;
@@ -316,6 +322,91 @@ TEST(VarnelAppHotkeys, WindowWorkRunsOnTheUiThreadMinimiseFirstThenTheStatusTheS
         EXPECT_TRUE(log.contains("Automation started via hotkey"));
         EXPECT_TRUE(log.contains("Window minimized"));
     }
+}
+
+// Presses Ctrl+Shift and the key through the listener, waits until the listener's thread has
+// handled it, then runs the window work it queued (the caller is on the UI thread).
+void press_hotkey(AppRig& rig, const char* key) {
+    rig.listener->press(KeyStroke::control());
+    rig.listener->press(KeyStroke::shift());
+    rig.listener->press(KeyStroke::of_character(key));
+    rig.listener->release(KeyStroke::of_character(key));
+    rig.listener->release(KeyStroke::shift());
+    rig.listener->release(KeyStroke::control());
+    ASSERT_TRUE(rig.listener->wait_delivered());
+    QCoreApplication::sendPostedEvents();
+}
+
+// Every start and every stop by hotkey minimises the window and shows the status the state has,
+// a stop while nothing runs included.
+TEST(VarnelAppHotkeys, EachStartAndStopByHotkeyShowsItsStatus) {
+    struct Row {
+        const char* name;
+        std::vector<const char*> keys;
+        std::vector<std::string> statuses;
+        bool running;
+    };
+    const std::string running = "update_status(true) minimized", idle = "update_status(false) minimized";
+    const std::vector<Row> rows = {
+        {"U", {"u"}, {running}, true},
+        {"K while stopped", {"k"}, {idle}, false},
+        {"U then K", {"u", "k"}, {running, idle}, false},
+        {"K then U", {"k", "u"}, {idle, running}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AppRig rig;
+        rig.run([&] {
+            for (const char* key : row.keys) {
+                rig.app->root.load()->showNormal();
+                press_hotkey(rig, key);
+            }
+            rig.app->root.load()->close();
+        });
+        std::vector<std::string> expected = {"load_settings(basic)"};
+        expected.insert(expected.end(), row.statuses.begin(), row.statuses.end());
+        EXPECT_EQ(rig.journal.entries(), expected);
+        EXPECT_EQ(rig.app->state.automation_running.load(), row.running);
+    }
+}
+
+// The program's own screen after Ctrl+Shift+U and then Ctrl+Shift+K: "End" in the running look,
+// then "Start" in the idle look again.
+TEST(VarnelAppWithTheMainScreen, TheStopHotkeyBringsStartBackInTheIdleLook) {
+    AppRig rig(R"({"theme": "dark"})", /*real_screen=*/true);
+    struct Look {
+        std::string text, fill, painted, text_colour, border, hover;
+        bool minimized;
+    };
+    std::vector<Look> looks;
+    rig.with_screen<ui::MainScreen>([&](ui::MainScreen& screen) {
+        kit::Button* button = screen.toggle_btn;
+        for (const char* key : {"u", "k"}) {
+            rig.app->root.load()->showNormal();
+            press_hotkey(rig, key);
+            looks.push_back({button->text().toStdString(), guitest::name(button->fill()),
+                             guitest::name(guitest::painted(button, {6, button->height() / 2})),
+                             guitest::name(button->text_color()), guitest::name(button->border_color()),
+                             guitest::name(button->hover_fill()), rig.app->root.load()->isMinimized()});
+        }
+    });
+    ASSERT_EQ(looks.size(), 2u);
+    const config::Palette& dark = config::COLORS_DARK;
+    EXPECT_EQ(looks[0].text, "End");
+    EXPECT_EQ(looks[0].fill, dark[config::Role::error]);
+    EXPECT_EQ(looks[0].painted, dark[config::Role::error]);
+    EXPECT_EQ(looks[0].text_colour, dark[config::Role::button_text]);
+    EXPECT_EQ(looks[0].border, dark[config::Role::error]);
+    EXPECT_EQ(looks[0].hover, "#CC0000");
+    EXPECT_TRUE(looks[0].minimized);
+    EXPECT_EQ(looks[1].text, "Start");
+    EXPECT_EQ(looks[1].fill, dark[config::Role::button_bg]);
+    EXPECT_EQ(looks[1].painted, dark[config::Role::button_bg]);
+    EXPECT_EQ(looks[1].text_colour, dark[config::Role::button_text]);
+    EXPECT_EQ(looks[1].border, dark[config::Role::button_bg]);
+    EXPECT_EQ(looks[1].hover, dark[config::Role::button_hover]);
+    EXPECT_TRUE(looks[1].minimized);
+    EXPECT_FALSE(rig.app->state.automation_running.load());
 }
 
 TEST(VarnelAppHotkeys, AnErrorInQueuedWindowWorkIsReportedAndTheWindowGoesOn) {
@@ -708,13 +799,14 @@ TEST(VarnelAppFirstLaunch, TheWizardOpensAfterTheScreenAndCompletingItIsStored) 
     bool stored = false;
     QString title;
     Clock::duration after{};
-    const auto started = Clock::now();  // before the start-up sets the wizard's timer
     const bool ended = rig.run([&] {
         QWidget* root = rig.app->root.load();
         main_window = root;
         at_loop_start = wizard_over(root) != nullptr;
         appeared = QTest::qWaitFor([&] { return wizard_over(root) != nullptr; }, 30000);
-        after = Clock::now() - started;
+        // From the moment the main screen was shown, not from before the start-up (which alone may
+        // take longer than the delay).
+        after = Clock::now() - rig.screen_loaded_at;
         if (onboarding::StepWizard* w = wizard_over(root)) {
             modal = w->isModal();
             parent = w->parentWidget();
@@ -728,6 +820,7 @@ TEST(VarnelAppFirstLaunch, TheWizardOpensAfterTheScreenAndCompletingItIsStored) 
     EXPECT_TRUE(ended);
     EXPECT_FALSE(at_loop_start) << "the wizard waits for the event loop";
     ASSERT_TRUE(appeared);
+    ASSERT_NE(rig.screen_loaded_at, Clock::time_point{});
     EXPECT_GE(after, 95ms) << "100 ms after the main screen";
     EXPECT_TRUE(modal);
     EXPECT_EQ(title, "Setup Guide");

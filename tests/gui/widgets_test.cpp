@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -100,7 +101,7 @@ TEST_F(Widgets, ASwitchCommandThatFailsLeavesTheNewValueAndTheWindowGoesOn) {
 
 // --- step slider --------------------------------------------------------------------------------
 
-void mouse(QWidget* w, QEvent::Type type, int x, Qt::MouseButtons held) {
+void mouse(QWidget* w, QEvent::Type type, double x, Qt::MouseButtons held) {
     const QPointF p(x, w->height() / 2.0);
     QMouseEvent event(type, p, w->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
                       Qt::NoModifier);
@@ -146,6 +147,63 @@ TEST_F(Widgets, SliderReportsEachChangeByTheUserOnceAndNothingElse) {
         ASSERT_EQ(static_cast<int>(seen.size()), c.calls);
         for (const auto& [shown, stored] : seen) EXPECT_EQ(shown, stored) << "both hold the level before the command";
         delete slider;
+    }
+}
+
+// A press anywhere on the slider, or a drag past its ends, takes the position whose knob centre is
+// nearest: a few pixels either side of a centre, one pixel either side of the midpoint between two
+// centres, and beyond either end.
+TEST_F(Widgets, SliderPressAnywhereTakesTheNearestPosition) {
+    kit::IntVar var(0);
+    int calls = 0;
+    auto* s = place(new ui::SnapSlider(host.get(), "Intensity", var, [&] { ++calls; }));
+    kit::StepSlider* bar = s->slider();
+    const double low = bar->knob_center(0), med = bar->knob_center(1), high = bar->knob_center(2);
+    ASSERT_GT(med - low, 20) << "room for the offsets below";
+    const double low_med = (low + med) / 2, med_high = (med + high) / 2;
+    const double right_end = bar->width() - 1;
+    struct Case {
+        std::string what;
+        double x;                     // where the press (or the drag) ends
+        int level;                    // the level it gives
+        std::optional<double> from;   // a drag that starts here
+    };
+    const std::vector<Case> cases = {
+        {"Low's centre - 3", low - 3, 0, std::nullopt},
+        {"Low's centre + 3", low + 3, 0, std::nullopt},
+        {"Med's centre - 3", med - 3, 1, std::nullopt},
+        {"Med's centre + 3", med + 3, 1, std::nullopt},
+        {"High's centre - 3", high - 3, 2, std::nullopt},
+        {"High's centre + 3", high + 3, 2, std::nullopt},
+        {"Low/Med midpoint - 1", low_med - 1, 0, std::nullopt},
+        {"Low/Med midpoint + 1", low_med + 1, 1, std::nullopt},
+        {"Med/High midpoint - 1", med_high - 1, 1, std::nullopt},
+        {"Med/High midpoint + 1", med_high + 1, 2, std::nullopt},
+        {"the left edge", 0, 0, std::nullopt},
+        {"left of the slider", -15, 0, std::nullopt},
+        {"the right edge", right_end, 2, std::nullopt},
+        {"right of the slider", right_end + 15, 2, std::nullopt},
+        {"dragged from Med to left of the slider", -15, 0, med},
+        {"dragged from Med to right of the slider", right_end + 15, 2, med},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what + " (x " + std::to_string(c.x) + " on a slider " + std::to_string(bar->width()) +
+                     " wide)");
+        // Start from another level, so that every case is one change the user makes; a drag starts
+        // on the level shown.
+        var.set(c.from ? 1 : (c.level + 1) % 3);
+        s->refresh();
+        calls = 0;
+        if (c.from) {
+            mouse(bar, QEvent::MouseButtonPress, *c.from, Qt::LeftButton);
+            mouse(bar, QEvent::MouseMove, c.x, Qt::LeftButton);
+        } else {
+            mouse(bar, QEvent::MouseButtonPress, c.x, Qt::LeftButton);
+        }
+        mouse(bar, QEvent::MouseButtonRelease, c.x, Qt::NoButton);
+        EXPECT_EQ(var.get(), c.level);
+        EXPECT_EQ(bar->value(), c.level);
+        EXPECT_EQ(calls, 1);
     }
 }
 
