@@ -49,3 +49,21 @@ function(nw_find_layer_dependencies)
     endif()
   endif()
 endfunction()
+
+# nw_windows_runtime_dlls(VAR): the C++ runtime DLLs that programs of a mingw-w64 build load (the
+# compiler's libstdc++, libgcc and winpthread), to be copied beside them. Empty elsewhere.
+function(nw_windows_runtime_dlls var)
+  set(dlls)
+  if(WIN32 AND MINGW)
+    foreach(name libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${name}
+        OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+      if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+        message(FATAL_ERROR "The C++ runtime DLL ${name} of ${CMAKE_CXX_COMPILER} was not found")
+      endif()
+      get_filename_component(path "${path}" REALPATH)
+      list(APPEND dlls "${path}")
+    endforeach()
+  endif()
+  set(${var} "${dlls}" PARENT_SCOPE)
+endfunction()

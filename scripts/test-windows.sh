@@ -17,13 +17,11 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 1
 fi
 
-# The window code is not linked for Windows here (no Qt for Windows is packaged); the build
-# compiled each of its files syntax-only. Say so, and fail when that check has not passed.
-if [ ! -f "$build/window-code-check.txt" ]; then
-  echo "test-windows: the window code check has not passed; run scripts/build-windows.sh" >&2
+# The run covers the Windows program itself: without it the lane fails rather than test less.
+if [ ! -f "$build/Nudgewell/glidestone.exe" ]; then
+  echo "test-windows: $build/Nudgewell/glidestone.exe is missing: the Windows program was not built" >&2
   exit 1
 fi
-head -n 1 "$build/window-code-check.txt"
 
 # The prefix is made once, before any test starts, never by tests racing each other.
 bash "$run" --prepare "$build"

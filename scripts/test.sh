@@ -2,7 +2,9 @@
 # Installs what the build needs, builds, and runs every test: the Linux build (unit, window,
 # X11, soak and end-to-end tests inside a private X session), the sanitizer lanes
 # (scripts/sanitize.sh), a bounded run of every fuzz target (scripts/fuzz.sh) and the Windows
-# build under wine.
+# build under wine: the core's tests and the Windows program itself (glidestone.exe against Qt for
+# Windows, which scripts/build-qt-windows.sh builds from Debian's source package when its cache
+# outside the clone lacks it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -10,7 +12,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 bash scripts/deps.sh test
 
-# The Windows lane builds in the background while the Linux build runs.
+# The Windows lane builds in the background while the Linux build runs (Qt for Windows, when it
+# must be built, at a lower priority, so the Linux tests keep their pace).
 bash scripts/build-windows.sh >build-win.log 2>&1 &
 win_build=$!
 # So do the sanitizer lanes (clang, their own folders).
@@ -21,33 +24,40 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUDGEWELL_BUILD_TESTS=ON
 cmake --build build -j "$jobs"
 
 status=0
+lanes=()
 echo "== Linux tests"
 # Tests that drive the desktop (pointer, keys, windows) share one display: they run one at a time.
 scripts/x11-session.sh bash -c "
   ctest --test-dir build --output-on-failure --timeout 120 -j $jobs -LE 'x11|e2e'; a=\$?
   ctest --test-dir build --output-on-failure --timeout 180 -j 1 -L 'x11|e2e'; b=\$?
   grep -hE '^[0-9]+ passed, [0-9]+ failed' build/Testing/Temporary/LastTest.log
-  [ \$a -eq 0 ] && [ \$b -eq 0 ]" || status=1
+  [ \$a -eq 0 ] && [ \$b -eq 0 ]" && lanes+=("Linux: passed") || { status=1; lanes+=("Linux: FAILED"); }
 
 echo "== Sanitizer lanes (AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer)"
 if wait "$sanitize_build"; then
-  scripts/x11-session.sh bash scripts/sanitize.sh test || status=1
+  scripts/x11-session.sh bash scripts/sanitize.sh test && lanes+=("sanitizers: passed") \
+    || { status=1; lanes+=("sanitizers: FAILED"); }
   echo "== Fuzzing (libFuzzer, 30 s per target)"
-  bash scripts/fuzz.sh --seconds 30 || status=1
+  bash scripts/fuzz.sh --seconds 30 && lanes+=("fuzzing: passed") || { status=1; lanes+=("fuzzing: FAILED"); }
 else
   cat build-sanitize.log
   echo "Sanitizer build failed" >&2
-  status=1
+  status=1; lanes+=("sanitizers: NOT BUILT")
 fi
 
-echo "== Windows tests (mingw-w64 build under wine)"
+echo "== Windows tests (mingw-w64 build under wine, the program itself included)"
 if wait "$win_build"; then
-  scripts/x11-session.sh --no-wm bash scripts/test-windows.sh || status=1
+  grep -h '^qt-windows: \(reusing\|done\)' build-win.log || true
+  tail -n 1 build-win.log
+  scripts/x11-session.sh --no-wm bash scripts/test-windows.sh && lanes+=("Windows under wine: passed") \
+    || { status=1; lanes+=("Windows under wine: FAILED"); }
 else
-  cat build-win.log
+  tail -n 60 build-win.log
   echo "Windows build failed" >&2
-  status=1
+  status=1; lanes+=("Windows under wine: NOT BUILT (the Windows program and its tests did not run)")
 fi
 
+echo "== Summary"
+printf '%s\n' "${lanes[@]}"
 if [ $status -eq 0 ]; then echo "All test suites passed"; else echo "Some tests failed" >&2; fi
 exit $status
