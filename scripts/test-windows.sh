@@ -33,4 +33,8 @@ stop_wine() { bash "$run" --server "$build" -k 2>/dev/null || true; }
 trap stop_wine EXIT
 bash "$run" --wine "$build" cmd /c exit </dev/null >/dev/null 2>&1 || true
 
-ctest --test-dir "$build" --output-on-failure --timeout 120 -j "$jobs" "$@"
+status=0
+ctest --test-dir "$build" --output-on-failure --timeout 120 -j "$jobs" "$@" || status=$?
+# What the real program's run under wine checked, case by case.
+grep -hE '^(ok   |FAIL \[)case_' "$build/Testing/Temporary/LastTest.log" 2>/dev/null | sed 's/^/glidestone.exe: /' || true
+exit $status

@@ -1,0 +1,100 @@
+// A small Windows program that the tests of the real program run beside it under wine, to read
+// what a Windows user would see of it from outside the process: its top-level windows, the keys
+// the system holds down, the pointer, and to close the window as the title bar does.
+//
+//   window_probe info TITLE     the window titled TITLE: "client W H", "origin X Y" (the client
+//                               area's top-left on the screen), "visible 0|1", "minimised 0|1";
+//                               exit 1 when no such window exists
+//   window_probe windows        the titles of the visible top-level windows with a title, a line each
+//   window_probe close TITLE    posts the close message the title bar's close button sends
+//   window_probe keys           "keys down:" and the virtual-key codes held down; exit 1 if any
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+std::wstring widen(const char* text) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
+    if (n > 1) MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), n);
+    return out;
+}
+
+// The visible-or-not top-level window whose title is exactly the text; null when none.
+HWND find_window(const std::wstring& title) {
+    struct Search {
+        const std::wstring* title;
+        HWND found;
+    } search{&title, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t text[256] = {};
+            GetWindowTextW(w, text, 256);
+            if (*s->title == text) {
+                s->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+int usage() {
+    std::fputs("usage: window_probe info TITLE | windows | close TITLE | keys\n", stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const std::string command = argv[1];
+    if (command == "keys") {
+        std::printf("keys down:");
+        int down = 0;
+        for (int vk = 1; vk < 255; ++vk) {
+            if (GetAsyncKeyState(vk) & 0x8000) {
+                std::printf(" %d", vk);
+                ++down;
+            }
+        }
+        std::printf("\n");
+        return down ? 1 : 0;
+    }
+    if (command == "windows") {
+        EnumWindows(
+            [](HWND w, LPARAM) -> BOOL {
+                wchar_t text[256] = {};
+                if (IsWindowVisible(w) && GetWindowTextW(w, text, 256) > 0) {
+                    char utf8[1024] = {};
+                    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+                    std::printf("%s\n", utf8);
+                }
+                return TRUE;
+            },
+            0);
+        return 0;
+    }
+    if (argc < 3) return usage();
+    const HWND w = find_window(widen(argv[2]));
+    if (!w) {
+        std::fprintf(stderr, "window_probe: no window titled \"%s\"\n", argv[2]);
+        return 1;
+    }
+    if (command == "close") return PostMessageW(w, WM_CLOSE, 0, 0) ? 0 : 1;
+    if (command != "info") return usage();
+    RECT client{};
+    GetClientRect(w, &client);
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    std::printf("client %ld %ld\n", client.right - client.left, client.bottom - client.top);
+    std::printf("origin %ld %ld\n", origin.x, origin.y);
+    std::printf("visible %d\n", IsWindowVisible(w) ? 1 : 0);
+    std::printf("minimised %d\n", IsIconic(w) ? 1 : 0);
+    return 0;
+}
