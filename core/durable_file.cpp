@@ -2,20 +2,28 @@
 
 #include <system_error>
 
+namespace {
+
+void write_all(platform::OutputFile& file, const std::string& bytes) {
+    file.write(bytes);
+    file.flush();
+    file.sync();
+    file.close();
+}
+
+}  // namespace
+
 void write_durably(platform::FileSystem& files, const std::filesystem::path& path, const std::string& bytes) {
-    auto file = files.create(path);
-    file->write(bytes);
-    file->flush();
-    file->sync();
-    file->close();
+    write_all(*files.create(path), bytes);
 }
 
 void replace_durably(platform::FileSystem& files, const std::filesystem::path& file, const std::string& bytes) {
-    std::filesystem::path tmp = file;
+    const std::filesystem::path target = files.replacement_target(file);
+    std::filesystem::path tmp = target;
     tmp += ".tmp";
     try {
-        write_durably(files, tmp, bytes);
-        files.rename(tmp, file);
+        write_all(*files.create_replacement(tmp, target), bytes);
+        files.rename(tmp, target);
     } catch (...) {
         std::error_code ec;
         if (std::filesystem::is_regular_file(tmp, ec)) std::filesystem::remove(tmp, ec);

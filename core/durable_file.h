@@ -9,7 +9,9 @@
 // Writes bytes to path (created or emptied): write, flush, sync, close. Throws on failure.
 void write_durably(platform::FileSystem& files, const std::filesystem::path& path, const std::string& bytes);
 
-// Replaces file with bytes in one step: writes them durably beside it (file + ".tmp"), then renames
-// that over file. On failure file keeps its previous content, the temporary file is removed and
-// the error is thrown.
+// Replaces file with bytes in one step: writes them durably beside it (file + ".tmp"), with the
+// permissions of the file it replaces, then renames that over file. Where file is a symbolic link
+// the file it finally names is replaced instead, the temporary file beside that one, and the link
+// stays; a link that cannot be followed fails the replacement. On failure file keeps its previous
+// content, the temporary file is removed and the error is thrown.
 void replace_durably(platform::FileSystem& files, const std::filesystem::path& file, const std::string& bytes);

@@ -1,6 +1,6 @@
 // The engine's thread start, the loop frame all workers share, and the pointer worker: curved,
 // eased glides to targets kept away from the screen edges, rests in proportion to the pointer
-// intensity, and now and then a click.
+// intensity, and now and then a click, never where a maximised window keeps its caption buttons.
 #include "engine/automation_engine.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "core/logger.h"
+#include "engine/window_buttons.h"
 
 namespace {
 
@@ -144,16 +145,23 @@ void AutomationEngine::mouse_pass(int screen_width, int screen_height) {
     const double pause = std::clamp(required_pause * rng.uniform(0.9, 1.3), 0.5, 90.0);
     clock.sleep_for(pause);
 
-    mouse_click_step();
+    mouse_click_step(screen_width, screen_height);
 }
 
-void AutomationEngine::mouse_click_step() {
+void AutomationEngine::mouse_click_step(int screen_width, int screen_height) {
     if (!state.application_active.load() || !state.automation_running.load() ||
         !state.enable_mouse_movement.load() || !state.enable_clicks.load())
         return;
     const double click_prob = weighted_random(rng, {0.1, 0.3}, {0.3, 0.5}, {0.5, 0.7}, state.click_intensity.load());
     if (rng.random() >= click_prob) return;
     const bool left = rng.random() < 0.95;
+    // Every draw is taken first, so a skipped click leaves the draws of later passes as they were.
+    const engine::Point at = mouse.position();
+    if (engine::in_window_buttons_band(platform_name, at, screen_width, screen_height)) {
+        engine_log()->debug(fmt::format("Mouse click skipped: ({}, {}) is where a maximised window keeps its buttons",
+                                        at.x, at.y));
+        return;
+    }
     mouse.click(left ? engine::MouseButton::Left : engine::MouseButton::Right);
     engine_log()->debug(left ? "Mouse click: left" : "Mouse click: right");
 }

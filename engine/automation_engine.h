@@ -73,8 +73,9 @@ public:
     // ---- The pointer worker's steps; public so one step can be driven on its own. ----
     // One pass after the gate: target, glide, pause, click step.
     void mouse_pass(int screen_width, int screen_height);
-    // The click after the pause, when the gate and enable_clicks still hold.
-    void mouse_click_step();
+    // The click after the pause, when the gate and enable_clicks still hold; a click drawn where a
+    // maximised window keeps its caption buttons (on this screen) is skipped.
+    void mouse_click_step(int screen_width, int screen_height);
     engine::Point biased_mouse_movement(engine::Point current_pos, int max_distance, int screen_width,
                                          int screen_height);
     int weighted_random_step(int max_distance, bool bias_positive = true);

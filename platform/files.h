@@ -28,6 +28,16 @@ public:
     virtual ~FileSystem() = default;
     // Opens path for writing, created or emptied. Throws std::system_error.
     virtual std::unique_ptr<OutputFile> create(const std::filesystem::path& path) = 0;
+    // The file a replacement of path must be renamed over: path itself, or, where the system keeps
+    // symbolic links and path is one, the file it finally names (through links to links), so that
+    // the link stays a link. Throws std::system_error when a link cannot be followed to the end
+    // (it names nothing, or links form a loop).
+    virtual std::filesystem::path replacement_target(const std::filesystem::path& path) = 0;
+    // Opens path for writing, created or emptied, as the replacement of the file replaced: it gets
+    // replaced's permissions where the system keeps them in the file and replaced exists, else
+    // those of any new file. Throws std::system_error.
+    virtual std::unique_ptr<OutputFile> create_replacement(const std::filesystem::path& path,
+                                                           const std::filesystem::path& replaced) = 0;
     // Moves from over to in one step, replacing to, and makes the new name durable. Throws
     // std::system_error.
     virtual void rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -63,6 +64,43 @@ public:
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) throw_errno(errno, "cannot open " + path.string());
         return std::make_unique<PosixOutputFile>(path, fd);
+    }
+
+    // Only a path that is itself a link is resolved; any other path (a missing file included) is
+    // replaced where it is named, as before.
+    std::filesystem::path replacement_target(const std::filesystem::path& path) override {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT) return path;
+            throw_errno(errno, "cannot examine " + path.string());
+        }
+        if (!S_ISLNK(st.st_mode)) return path;
+        // realpath follows every link to the end, relative ones from their own folder, and fails
+        // on a link that names nothing (ENOENT, ENOTDIR) and on a loop (ELOOP).
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (resolved == nullptr) throw_errno(errno, "cannot follow the link " + path.string());
+        std::filesystem::path target(resolved);
+        std::free(resolved);
+        return target;
+    }
+
+    // The new file is created private, then given the replaced file's read, write and execute bits
+    // exactly (the process's umask does not apply), so 0444 stays 0444 and 0600 stays 0600. A file
+    // left at path by a save that was cut short (perhaps read-only by now) is removed first, so
+    // the new one is always a fresh file of this process's own.
+    std::unique_ptr<OutputFile> create_replacement(const std::filesystem::path& path,
+                                                   const std::filesystem::path& replaced) override {
+        struct stat st {};
+        if (::stat(replaced.c_str(), &st) != 0) {
+            if (errno == ENOENT) return create(path);
+            throw_errno(errno, "cannot examine " + replaced.string());
+        }
+        ::unlink(path.c_str());  // nothing there is the usual case; anything left makes the open fail
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) throw_errno(errno, "cannot open " + path.string());
+        auto file = std::make_unique<PosixOutputFile>(path, fd);
+        if (::fchmod(fd, st.st_mode & 0777) != 0) throw_errno(errno, "cannot set the permissions of " + path.string());
+        return file;
     }
 
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {

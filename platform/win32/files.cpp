@@ -85,6 +85,17 @@ public:
         return std::make_unique<Win32OutputFile>(path, h);
     }
 
+    // The name itself: a symbolic link at path is replaced by the new file, as MoveFileExW does.
+    std::filesystem::path replacement_target(const std::filesystem::path& path) override { return path; }
+
+    // A new file takes the folder's inherited access rules, as any file created there. A replaced
+    // file marked read-only keeps its own rule: Windows refuses to rename over it (access denied),
+    // so the replacement fails and the file stays as it is (wine replaces it all the same).
+    std::unique_ptr<OutputFile> create_replacement(const std::filesystem::path& path,
+                                                   const std::filesystem::path&) override {
+        return create(path);
+    }
+
     // Another program (a virus scanner, the search indexer, an editor) may hold the target open
     // for a moment; a few short retries ride that out.
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {

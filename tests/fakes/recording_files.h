@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "fakes/journal.h"
 #include "platform/files.h"
@@ -27,6 +29,19 @@ public:
         return std::make_unique<File>(*this, path, real_.create(path));
     }
 
+    // Only reads the file system: not a step of the journal.
+    std::filesystem::path replacement_target(const std::filesystem::path& path) override {
+        return real_.replacement_target(path);
+    }
+
+    // A "create" step like any other; the full path goes to created.
+    std::unique_ptr<platform::OutputFile> create_replacement(const std::filesystem::path& path,
+                                                             const std::filesystem::path& replaced) override {
+        step("create", path);
+        created.push_back(path);
+        return std::make_unique<File>(*this, path, real_.create_replacement(path, replaced));
+    }
+
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
         step("rename", from, " " + name(to));
         {
@@ -34,11 +49,15 @@ public:
             on_disk_at_rename[name(from)] =
                 std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
+        renamed.emplace_back(from, to);
         real_.rename(from, to);
     }
 
     Journal journal;
     std::map<std::string, std::string> on_disk_at_rename;
+    // Full paths of the replacements created and of the renames made, in order.
+    std::vector<std::filesystem::path> created;
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> renamed;
 
 private:
     class File : public platform::OutputFile {

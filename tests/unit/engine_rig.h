@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "engine/automation_engine.h"
 #include "fakes/fake_app_switcher.h"
@@ -13,9 +15,15 @@
 
 struct EngineRig {
     explicit EngineRig(std::unique_ptr<engine::Random> generator = std::make_unique<fakes::SeededRandom>(7),
-                       engine::Point screen = {1920, 1080}, engine::Point position = {960, 540})
-        : rng(std::move(generator)), pointer(screen, position, &clock), keys(&clock), wheel(&clock) {}
+                       engine::Point screen = {1920, 1080}, engine::Point position = {960, 540},
+                       std::string platform = "Linux")
+        : platform_name(std::move(platform)),
+          rng(std::move(generator)),
+          pointer(screen, position, &clock),
+          keys(&clock),
+          wheel(&clock) {}
 
+    std::string platform_name;  // as PlatformAdapter names the system
     AutomationState state;
     fakes::FakeClock clock;
     std::unique_ptr<engine::Random> rng;
@@ -33,7 +41,7 @@ struct EngineRig {
         .wheel = wheel,
         .app_switcher = &switcher,
         .is_windows = false,
-        .platform_name = "Linux",
+        .platform_name = platform_name,
     }};
 
     // Simulation on with pointer movement (and optionally clicks) switched on.

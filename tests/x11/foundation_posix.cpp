@@ -1,6 +1,7 @@
 // Foundation behaviour that needs real POSIX processes: child programs run with a deadline, the
 // theme read through a program on PATH, logging switched off in a fresh process, the flush on the
-// way out, a console that cannot be written, and a save killed at random moments.
+// way out, a console that cannot be written, a save killed at random moments, and saves through
+// symbolic links and of files with their own permissions.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -27,6 +28,8 @@
 #include "core/process_exit.h"
 #include "core/storage_manager.h"
 #include "fakes/log_capture.h"
+#include "fakes/recording_files.h"
+#include "platform/files.h"
 #include "platform/process_start.h"
 #include "platform/run_command.h"
 #include "platform/system.h"
@@ -462,6 +465,149 @@ TEST(PreferencesProcess, PresentButUnreadableFileFailsTheSave) {
     EXPECT_TRUE(fs::is_socket(prefs));
     for (const auto& message : capture.messages()) EXPECT_EQ(message.find("Preferences saved"), std::string::npos);
     close(fd);
+}
+
+// ---------------------------------------------------------------- links and permissions
+
+// Puts a file layer in place for the storage while it lives.
+class UsingFiles {
+public:
+    explicit UsingFiles(platform::FileSystem& files) { sm::use_file_system(&files); }
+    ~UsingFiles() { sm::use_file_system(nullptr); }
+    UsingFiles(const UsingFiles&) = delete;
+    UsingFiles& operator=(const UsingFiles&) = delete;
+};
+
+mode_t mode_of(const fs::path& p) {
+    struct stat st {};
+    if (stat(p.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+// Every file or link under folder whose name ends in ".tmp".
+std::vector<std::string> temporary_files(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (e.path().extension() == ".tmp") found.push_back(e.path().string());
+    }
+    return found;
+}
+
+// A save through what stands at the preferences path (data/preferences.json): a link to a file, a
+// relative link to a link to a file, a link that names nothing, a loop, a file of a given mode.
+// A save that works replaces the file at the end of the links, its temporary file made beside
+// that one, every link staying as it was and the file keeping its permission bits (the umask does
+// not apply); a new file gets the mode of any new file. A save that fails leaves every file and
+// link whole, leaves no temporary file and reports no save, and its error (the text of the
+// handler's ERROR line) says why.
+TEST(PreferencesLinks, ASaveGoesThroughLinksAndKeepsThePermissions) {
+    struct Row {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name -> target; "@/" is in the test folder
+        std::string file;                                        // the file the record is in; "" none
+        mode_t mode;                                             // its mode before the save
+        bool block;  // the file's folder cannot take a new file
+        std::string error;  // "" the save works; else a part of its error
+    };
+    const std::string prefs = "data/preferences.json";
+    const std::vector<Row> rows = {
+        {"link to a file", {{prefs, "@/kept/real.json"}}, "kept/real.json", 0640, false, ""},
+        {"relative link to a link to a file",
+         {{prefs, "next.json"}, {"data/next.json", "../kept/real.json"}}, "kept/real.json", 0644, false, ""},
+        {"link to a read-only file", {{prefs, "@/kept/real.json"}}, "kept/real.json", 0444, false, ""},
+        {"read-only file", {}, prefs, 0444, false, ""},
+        {"private file", {}, prefs, 0600, false, ""},
+        {"group-writable file", {}, prefs, 0664, false, ""},
+        {"no file yet", {}, "", 0, false, ""},
+        {"link that names nothing", {{prefs, "@/kept/missing.json"}}, "", 0, false,
+         "cannot follow the link @/" + prefs + ": No such file or directory"},
+        {"link through a file", {{prefs, "@/kept/real.json/preferences.json"}}, "kept/real.json", 0644, false,
+         "cannot follow the link @/" + prefs + ": Not a directory"},
+        {"link loop", {{prefs, "loop.json"}, {"data/loop.json", "preferences.json"}}, "", 0, false,
+         "the preferences file cannot be read (cannot open @/" + prefs + ": Too many levels of symbolic links)"},
+        {"link into a folder that cannot be written", {{prefs, "@/kept/real.json"}}, "kept/real.json", 0644, true,
+         "cannot open @/kept/real.json.tmp: "},
+    };
+    const std::string old_bytes = R"({"theme": "dark", "kept": 1})";
+    const std::string new_bytes = "{\n  \"theme\": \"light\",\n  \"kept\": 1\n}";
+    const mode_t old_umask = umask(022);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir{"links"};
+        auto at = [&](std::string text) {
+            const std::string folder = dir.path.string();
+            for (std::size_t i = text.find("@/"); i != std::string::npos; i = text.find("@/", i + folder.size()))
+                text.replace(i, 1, folder);
+            return text;
+        };
+        fs::create_directories(dir.path / "data");
+        fs::create_directories(dir.path / "kept");
+        config::init(dir.path / "data");
+        for (const auto& [name, target] : row.links) fs::create_symlink(at(target), dir.path / name);
+        const fs::path file = row.file.empty() ? dir.path / prefs : dir.path / row.file;
+        if (!row.file.empty()) {
+            write_bytes(file, old_bytes);
+            ASSERT_EQ(chmod(file.c_str(), row.mode), 0);
+        }
+        const bool root = geteuid() == 0;
+        if (row.block) {
+            // Root writes into any folder: for root a folder in the temporary file's place stops it.
+            if (root) fs::create_directories(file.parent_path() / (file.filename().string() + ".tmp") / "blocker");
+            else ASSERT_EQ(chmod(file.parent_path().c_str(), 0555), 0);
+        }
+
+        fakes::RecordingFiles files(platform::system_file_system());
+        std::string error;
+        {
+            UsingFiles use(files);
+            fakes::LogCapture capture("storage_manager");
+            try {
+                sm::save_preferences({{"theme", "light"}});
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            if (!row.error.empty()) {
+                for (const auto& message : capture.messages())
+                    EXPECT_EQ(message.find("Preferences saved"), std::string::npos) << message;
+            }
+        }
+        if (row.block) {
+            if (root) fs::remove_all(file.parent_path() / (file.filename().string() + ".tmp"));
+            else chmod(file.parent_path().c_str(), 0755);
+        }
+
+        for (const auto& [name, target] : row.links) {
+            EXPECT_TRUE(fs::is_symlink(dir.path / name)) << name;
+            std::error_code ec;
+            EXPECT_EQ(fs::read_symlink(dir.path / name, ec).string(), at(target)) << name;
+        }
+        EXPECT_EQ(temporary_files(dir.path), std::vector<std::string>{});
+        if (row.error.empty()) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(read_bytes(file), row.file.empty() ? "{\n  \"theme\": \"light\"\n}" : new_bytes);
+            EXPECT_EQ(mode_of(file), row.file.empty() ? 0644u : row.mode);
+            fs::path tmp = file;
+            tmp += ".tmp";
+            EXPECT_EQ(files.created, std::vector<fs::path>{tmp});
+            ASSERT_EQ(files.renamed.size(), 1u);
+            EXPECT_EQ(files.renamed[0].first, tmp);
+            EXPECT_EQ(files.renamed[0].second, file);
+        } else {
+            EXPECT_NE(error.find(at(row.error)), std::string::npos) << error;
+            if (!row.file.empty()) {
+                EXPECT_EQ(read_bytes(file), old_bytes);
+                EXPECT_EQ(mode_of(file), row.mode);
+            }
+            // Nothing was renamed, and nothing written but the temporary file beside the file at the
+            // end of the links, where its folder cannot take it.
+            EXPECT_TRUE(files.renamed.empty());
+            fs::path tmp = file;
+            tmp += ".tmp";
+            EXPECT_EQ(files.created, row.block ? std::vector<fs::path>{tmp} : std::vector<fs::path>{});
+            EXPECT_FALSE(fs::exists(dir.path / "kept/missing.json"));
+        }
+    }
+    umask(old_umask);
 }
 
 }  // namespace
