@@ -22,6 +22,7 @@
 #include "engine/automation_engine.h"
 #include "platform/process_start.h"
 #include "platform/system.h"
+#include "platform/window_system.h"
 #include "ui/theme.h"
 
 namespace {
@@ -74,8 +75,8 @@ std::string describe(const std::exception& e) {
 
 QtMessageHandler previous_message_handler = nullptr;
 
-// Qt ends the process on a fatal message (for example when no display can be opened); that is the
-// program's own error path instead. Other messages keep Qt's handling.
+// Qt ends the process on a fatal message (for example when its platform plugin cannot start);
+// that is the program's own error path instead. Other messages keep Qt's handling.
 void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) fail(text.toStdString(), "");
     if (previous_message_handler) {
@@ -131,6 +132,16 @@ int run_program(int argc, char** argv, const std::function<AppDeps()>& deps) {
     // keyboard finish its current key group.
     engine::install_exit_quiesce();
     write_banner(parsed.debug);
+
+    // Before the toolkit starts, which would end the process with a message of its own.
+    if (const auto unavailable = platform::window_system_unavailable()) {
+        try {
+            logger()->error(*unavailable);
+        } catch (...) {
+        }
+        std::fprintf(stderr, "%s: %s\n", prog.c_str(), unavailable->c_str());
+        terminate_process(1);
+    }
 
     previous_message_handler = qInstallMessageHandler(on_qt_message);
     try {

@@ -203,19 +203,47 @@ case_log_folder_unusable() {
   [ "$rc" -eq 1 ] || fail "a regular file named logs: exit status $rc, not 1" || return 1
 }
 
+# Without an X display (DISPLAY unset, or naming a display that cannot be opened) the program says
+# so in one line on standard error, with how to run it on a machine without one, and ends with 1
+# before the toolkit starts; it writes nothing beyond what start-up writes (the data folder, and
+# with --debug the log, which records the same line). --help and usage errors need no display.
 case_no_display() {
-  fresh_home
-  local rc=0
-  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$B" --debug >"$T/out" 2>"$T/err" || rc=$?
-  [ "$rc" -eq 1 ] || fail "without a display: exit status $rc, not 1" || return 1
-  grep -qE '^ERROR [0-9-]+ [0-9:]+ - __main__ - Unhandled exception in main: ' "$L" ||
-    fail "no 'Unhandled exception in main' ERROR line in the log" || return 1
-  rc=0
-  fresh_home
-  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$B" >"$T/out" 2>"$T/err" || rc=$?
-  [ "$rc" -eq 1 ] || fail "without a display and without --debug: exit status $rc, not 1" || return 1
-  grep -qF 'Unhandled exception in main: ' "$T/err" || fail "the error was not written to standard error" || return 1
-  [ ! -e "$D/logs" ] || fail "a logs folder without --debug" || return 1
+  local n=99 row name value line rc
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  local how='; on a machine without one, run it with scripts/x11-session.sh scripts/run.sh'
+  for row in "unset||Nudgewell needs an X display, and DISPLAY is not set$how" \
+             "nowhere|:$n|Nudgewell needs an X display, and the display ':$n' cannot be opened$how"; do
+    IFS='|' read -r name value line <<<"$row"
+    current="case_no_display ($name)"
+    no_display() { if [ -n "$value" ]; then DISPLAY=$value "$@"; else env -u DISPLAY "$@"; fi; }
+    fresh_home
+    rc=0
+    no_display env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$B" >"$T/out" 2>"$T/err" || rc=$?
+    [ "$rc" -eq 1 ] || fail "exit status $rc, not 1" || return 1
+    [ "$(cat "$T/err")" = "glidestone: $line" ] || fail "standard error: $(head -c 600 "$T/err")" || return 1
+    [ ! -s "$T/out" ] || fail "standard output: $(head -c 300 "$T/out")" || return 1
+    [ -d "$D" ] && [ -z "$(find "$D" -mindepth 1)" ] || fail "the data folder holds: $(find "$D" -mindepth 1 | tr '\n' ' ')" || return 1
+
+    fresh_home
+    rc=0
+    no_display env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$B" --debug >"$T/out" 2>"$T/err" || rc=$?
+    [ "$rc" -eq 1 ] || fail "--debug: exit status $rc, not 1" || return 1
+    [ "$(cat "$T/err")" = "glidestone: $line" ] || fail "--debug: standard error: $(head -c 600 "$T/err")" || return 1
+    at_level "$L" ERROR __main__ "$line" || return 1
+    in_order "$L" "- __main__ - Debug mode: enabled" "- __main__ - $line" || return 1
+    ! grep -q 'Unhandled exception\|Application initialized' "$L" || fail "--debug: the run went on: $(tail -1 "$L")" || return 1
+    [ "$(cd "$D" && find . -mindepth 1 | sort | tr '\n' ' ')" = "./logs ./logs/nudgewell.log " ] ||
+      fail "--debug: the data folder holds: $(find "$D" -mindepth 1 | tr '\n' ' ')" || return 1
+
+    rc=0
+    no_display "$B" --help >"$T/out" 2>"$T/err" || rc=$?
+    [ "$rc" -eq 0 ] && grep -qxF 'usage: glidestone [-h] [--debug]' "$T/out" && [ ! -s "$T/err" ] ||
+      fail "--help: exit status $rc, $(head -c 300 "$T/err")" || return 1
+    rc=0
+    no_display "$B" --bogus >"$T/out" 2>"$T/err" || rc=$?
+    [ "$rc" -eq 2 ] && grep -qF 'glidestone: error: unrecognized arguments: --bogus' "$T/err" ||
+      fail "usage error: exit status $rc, $(head -c 300 "$T/err")" || return 1
+  done
 }
 
 # A plain run says nothing, writes nothing, and ends with 0 when its window is closed; five times
