@@ -1,6 +1,7 @@
 #pragma once
 // The application controller: builds the state and the engine, starts the workers and the global
 // hotkeys, loads the preferences, opens the main window and runs the event loop.
+#include <QAbstractNativeEventFilter>
 #include <QWidget>
 
 #include <atomic>
@@ -104,4 +105,6 @@ private:
     void queue_hotkey_window_work();
 
     AppDeps deps_;
+    // Lets the window manager's close of the main window through while a modal window is open.
+    std::unique_ptr<QAbstractNativeEventFilter> close_requests_;
 };

@@ -2,19 +2,21 @@
 # End-to-end checks of the real program under an X session with a window manager (DISPLAY set):
 # exit statuses and texts of the command line, the error path without a display, silent runs
 # closed the way a window manager closes a window, the --debug start-up log, the three hotkeys
-# with real pointer movement, and a hotkey during start-up. Each run gets its own XDG_DATA_HOME.
-# Usage: glidestone_e2e.sh GLIDESTONE CLOSE_WINDOW_HELPER KEYS_DOWN_HELPER
+# with real pointer movement, a hotkey during start-up, and the main window closed over the
+# first-launch Setup Guide. Each run gets its own XDG_DATA_HOME.
+# Usage: glidestone_e2e.sh GLIDESTONE CLOSE_WINDOW_HELPER KEYS_DOWN_HELPER GLIDESTONE_WITH_SETUP_GUIDE
 # Prints one line per failed check and a closing line "N passed, M failed"; exits 1 on a failure.
 set -u
 B=$1
 CLOSE=$2
 KEYS_DOWN=$3
+GUIDE=$4
 passed=0
 failed=0
 current=
 PID=
 [ -n "${DISPLAY:-}" ] || { echo "FAIL: no X display (run inside scripts/x11-session.sh)"; echo "0 passed, 1 failed"; exit 1; }
-for tool in xdotool xprop import convert; do
+for tool in xdotool xprop xwininfo import convert; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; echo "0 passed, 1 failed"; exit 1; }
 done
 WORK=$(mktemp -d)
@@ -585,6 +587,77 @@ case_the_advanced_view_resizes_the_window_and_the_next_start_opens_at_its_size()
     fail "the window was not opened at the stored size at the second start" || return 1
 }
 
+# where WINDOW: "X Y W H" of the window's inside on the screen, as the X server has it.
+where() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+  /^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF} END {print x, y, w, h}'; }
+
+# The first-launch Setup Guide (macOS's, in a build of the program that offers it here) takes
+# every input: a click on the main window's Start button beside it does nothing. Yet the main
+# window closed through the window manager ends the program as any close does: status 0, no key
+# down, nothing stored, so the guide opens again at the next start. Two roads: the close button of
+# the main window's title bar, and a pager's close request to the window manager.
+case_closing_the_main_window_over_the_setup_guide_ends_the_program() {
+  local road w g mx my mw mh gx top bx by offered held
+  for road in title-bar pager; do
+    current="case_closing_the_main_window_over_the_setup_guide_ends_the_program ($road)"
+    fresh_home
+    mkdir -p "$D"
+    printf '{\n  "theme": "dark"\n}' >"$D/preferences.json"
+    cp "$D/preferences.json" "$T/stored.json"
+    "$GUIDE" --debug >"$T/out" 2>"$T/err" &
+    PID=$!
+    wait_for "$L" "First launch detected, showing onboarding wizard" 60 || return 1
+    w=$(main_window 60) || fail "no main window" || return 1
+    g=$(eventually_window '^Setup Guide$' 60) || fail "no Setup Guide" || return 1
+    read -r mx my mw mh <<<"$(where "$w")"
+    read -r gx _ <<<"$(where "$g")"
+    # The Start button's left end (40, 500 inside the basic view) lies left of the guide.
+    [ $((mx + 40)) -lt $((gx - 2)) ] || fail "the Start button is under the guide (main at $mx, guide at $gx)" || return 1
+    xdotool mousemove $((mx + 40)) $((my + 500)) click 1
+    case $road in
+      title-bar)
+        # Openbox puts the close button at the right end of the title bar, half a bar's height
+        # from the frame's right edge.
+        top=$(xprop -id "$w" _NET_FRAME_EXTENTS | awk -F'[=,]' '{print $4 + 0}')
+        [ "$top" -gt 0 ] || fail "the main window has no title bar" || return 1
+        bx=$((mx + mw + 1 - top / 2)); by=$((my - top / 2))
+        xdotool mousemove "$bx" "$by" click 1 ;;
+      pager) "$CLOSE" --wm Nudgewell 30 || fail "close helper" || return 1 ;;
+    esac
+    if ! wait_exit 30; then
+      ! grep -q 'via UI' "$L" || fail "the click on the Start button beside the guide reached it (the window was minimised)"
+      return 1
+    fi
+    [ "$RC" -eq 0 ] || fail "exit status $RC after the main window was closed over the guide" || return 1
+    held=$("$KEYS_DOWN") || fail "cannot read the keyboard's state" || return 1
+    [ -z "$held" ] || fail "keys left down: $(printf '%s' "$held" | tr '\n' ' ')" || return 1
+    cmp -s "$D/preferences.json" "$T/stored.json" || fail "the preferences file was written: $(cat "$D/preferences.json")" || return 1
+    ! grep -q 'via UI\|Onboarding completed\|^ERROR ' "$L" ||
+      fail "the click or the close reached further than it may: $(grep 'via UI\|Onboarding completed\|^ERROR ' "$L" | head -1)" || return 1
+
+    offered=$(grep -c "First launch detected, showing onboarding wizard" "$L")
+    "$GUIDE" --debug >"$T/out2" 2>"$T/err2" &
+    PID=$!
+    eventually_window '^Setup Guide$' 60 >/dev/null || fail "no Setup Guide at the next start" || return 1
+    [ "$(grep -c "First launch detected, showing onboarding wizard" "$L")" -eq $((offered + 1)) ] ||
+      fail "the next start did not offer the guide again" || return 1
+    "$CLOSE" Nudgewell 30 || fail "close helper at the next start" || return 1
+    wait_exit 30 || return 1
+    [ "$RC" -eq 0 ] || fail "exit status $RC at the next start" || return 1
+  done
+}
+
+# eventually_window PATTERN SECONDS: the id of a mapped window whose title matches.
+eventually_window() {
+  local i w
+  for i in $(seq $(( $2 * 10 ))); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
 run_case() {
   current=$1
   if "$1"; then
@@ -611,6 +684,7 @@ run_case case_closing_while_running_ends_the_process
 run_case case_hotkey_during_start_up
 run_case case_a_switch_click_is_saved_and_shown_at_the_next_start
 run_case case_the_advanced_view_resizes_the_window_and_the_next_start_opens_at_its_size
+run_case case_closing_the_main_window_over_the_setup_guide_ends_the_program
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
