@@ -1,5 +1,6 @@
 // glidestone: the Nudgewell program. Starts the activity engine and the global hotkeys, opens the
-// main window and runs until the window is closed or the emergency stop ends the process.
+// main window and runs until the window is closed, the emergency stop or a request to end the
+// process (a signal) ends it.
 #include "app/gui/program.h"
 
 int main(int argc, char** argv) { return run_program(argc, argv, [] { return AppDeps::production(); }); }

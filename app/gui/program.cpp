@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -20,6 +21,7 @@
 #include "core/logger.h"
 #include "core/process_exit.h"
 #include "engine/automation_engine.h"
+#include "platform/end_requests.h"
 #include "platform/process_start.h"
 #include "platform/system.h"
 #include "platform/window_system.h"
@@ -96,6 +98,23 @@ void write_banner(bool debug) {
     log->info(rule);
 }
 
+// The controller once it is built; read by the thread that answers a request to end.
+std::atomic<VarnelApp*> g_app{nullptr};
+
+// A request from outside to end the process (a signal): the simulation stops and the hotkeys go
+// as in the emergency stop, the keyboard finishes its key group and puts back every key code it
+// borrowed, the logs are flushed; then the request itself ends the process. The window is left
+// to go with the process: closing it would end the event loop, whose own end (status 0) would
+// race the request's.
+void end_on_request(const char* name) {
+    try {
+        logger()->warn(std::string(name) + " received - stopping automation and ending the process");
+    } catch (...) {
+    }
+    if (VarnelApp* app = g_app.load()) app->stop_for_end_request();
+    prepare_process_end();
+}
+
 }  // namespace
 
 int run_program(int argc, char** argv, const std::function<AppDeps()>& deps) {
@@ -129,7 +148,7 @@ int run_program(int argc, char** argv, const std::function<AppDeps()>& deps) {
         return 1;
     }
     // From here on the process ends only through terminate_process, which first lets the
-    // keyboard finish its current key group.
+    // keyboard finish its current key group, or by a signal after the same preparation.
     engine::install_exit_quiesce();
     write_banner(parsed.debug);
 
@@ -142,6 +161,8 @@ int run_program(int argc, char** argv, const std::function<AppDeps()>& deps) {
         std::fprintf(stderr, "%s: %s\n", prog.c_str(), unavailable->c_str());
         terminate_process(1);
     }
+    // Before any other thread starts.
+    platform::on_end_request(end_on_request);
 
     previous_message_handler = qInstallMessageHandler(on_qt_message);
     try {
@@ -154,6 +175,7 @@ int run_program(int argc, char** argv, const std::function<AppDeps()>& deps) {
         ui::initialise_ui_components();
 
         auto* app = new VarnelApp(deps());  // lives until the process ends
+        g_app.store(app);
         app->run();
     } catch (const std::exception& e) {
         fail(e.what(), describe(e));

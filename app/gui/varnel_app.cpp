@@ -326,6 +326,7 @@ void VarnelApp::setup_hotkeys() {
         state, [this] { on_hotkey_start(); }, [this] { on_hotkey_stop(); }, [this] { on_emergency(); },
         deps_.hotkey_parts());
     hotkey_manager->start();
+    started_hotkeys_.store(hotkey_manager.get());
     logger()->info("Hotkey manager started");
 }
 
@@ -380,4 +381,16 @@ void VarnelApp::on_emergency() {
         // Bounded: the event loop may not run yet, or may be busy.
         closed.wait_for(deps_.emergency_wait_bound);
     });
+}
+
+void VarnelApp::stop_for_end_request() {
+    try {
+        state.shutdown();
+    } catch (...) {
+        try {
+            logger()->error("Error while stopping for the end: " + current_exception_text());
+        } catch (...) {
+        }
+    }
+    if (HotkeyManager* hotkeys = started_hotkeys_.load()) hotkeys->stop();
 }

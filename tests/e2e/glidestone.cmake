@@ -1,6 +1,7 @@
 # End to end: the real glidestone under the X session of scripts/test.sh (Xvfb + openbox), keys
-# pressed with xdotool, the window closed the way a window manager closes it. It presses global
-# hotkeys and moves the pointer, so it runs alone.
+# pressed with xdotool, the window closed the way a window manager closes it, the process ended by
+# signals. It presses global hotkeys, moves the pointer and changes the keyboard layout, so it runs
+# alone.
 add_executable(x11_close_window ${CMAKE_CURRENT_LIST_DIR}/close_window.cpp)
 target_link_libraries(x11_close_window PRIVATE X11::X11)
 add_executable(x11_keys_down ${CMAKE_CURRENT_LIST_DIR}/keys_down.cpp)

@@ -2,8 +2,9 @@
 # End-to-end checks of the real program under an X session with a window manager (DISPLAY set):
 # exit statuses and texts of the command line, the error path without a display, silent runs
 # closed the way a window manager closes a window, the --debug start-up log, the three hotkeys
-# with real pointer movement, a hotkey during start-up, and the main window closed over the
-# first-launch Setup Guide. Each run gets its own XDG_DATA_HOME.
+# with real pointer movement, a hotkey during start-up, the main window closed over the
+# first-launch Setup Guide, and the signals that end the process while it types. Each run gets its
+# own XDG_DATA_HOME.
 # Usage: glidestone_e2e.sh GLIDESTONE CLOSE_WINDOW_HELPER KEYS_DOWN_HELPER GLIDESTONE_WITH_SETUP_GUIDE
 # Prints one line per failed check and a closing line "N passed, M failed"; exits 1 on a failure.
 set -u
@@ -16,7 +17,7 @@ failed=0
 current=
 PID=
 [ -n "${DISPLAY:-}" ] || { echo "FAIL: no X display (run inside scripts/x11-session.sh)"; echo "0 passed, 1 failed"; exit 1; }
-for tool in xdotool xprop xwininfo import convert; do
+for tool in xdotool xprop xwininfo import convert setxkbmap xkbcomp; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; echo "0 passed, 1 failed"; exit 1; }
 done
 WORK=$(mktemp -d)
@@ -49,7 +50,7 @@ wait_for() {
 wait_exit() {
   local i
   for i in $(seq $(( $1 * 10 ))); do
-    if ! kill -0 "$PID" 2>/dev/null; then RC=0; wait "$PID" || RC=$?; PID=; return 0; fi
+    if ! kill -0 "$PID" 2>/dev/null; then RC=0; wait "$PID" 2>/dev/null || RC=$?; PID=; return 0; fi
     sleep 0.1
   done
   stop_program
@@ -658,6 +659,56 @@ eventually_window() {
   return 1
 }
 
+# The server's key map, compared before and after a run.
+key_map() { xkbcomp -xkb "$DISPLAY" - 2>/dev/null; }
+map_changed_from() { ! key_map | cmp -s - "$1"; }
+
+# SIGTERM, SIGINT and SIGHUP while the typing worker types at High under a layout without the
+# Latin letters it types (Russian), so that it has put letters on spare key codes: the process ends
+# by that signal, after which the key map is the one before it started and no key is down, and the
+# log tells why it ended. SIGINT reaches a program started from a terminal; a background job
+# ignores it, so the program runs with its default action (env --default-signal).
+case_end_signals_put_the_key_map_back() {
+  local layout status
+  layout=$(setxkbmap -query | awk '/^layout:/ {print $2}')
+  setxkbmap ru || fail "cannot switch the keyboard layout to ru" || return 1
+  end_signals_under_a_russian_layout
+  status=$?
+  setxkbmap "${layout:-us}"
+  return $status
+}
+
+end_signals_under_a_russian_layout() {
+  local row sig code held
+  for row in TERM:143 INT:130 HUP:129; do
+    sig=${row%:*}; code=${row#*:}
+    current="case_end_signals_put_the_key_map_back (SIG$sig)"
+    fresh_home
+    mkdir -p "$D"
+    printf '{\n  "enable_keyboard_activity": true,\n  "keyboard_intensity": 2,\n  "theme": "dark"\n}' >"$D/preferences.json"
+    key_map >"$T/before.xkb"
+    [ -s "$T/before.xkb" ] || fail "cannot read the key map" || return 1
+    env --default-signal=INT "$B" --debug >"$T/out" 2>"$T/err" &
+    PID=$!
+    wait_for "$L" "Main screen displayed" 60 || return 1
+    xdotool key ctrl+shift+u
+    wait_for "$L" "Automation started via hotkey" 60 || return 1
+    eventually 60 map_changed_from "$T/before.xkb" || fail "no letter was put on a spare key code" || return 1
+    kill -"$sig" "$PID"
+    wait_exit 30 || return 1
+    [ "$RC" -eq "$code" ] || fail "exit status $RC, not $code (ended by SIG$sig)" || return 1
+    held=$("$KEYS_DOWN") || fail "cannot read the keyboard's state" || return 1
+    [ -z "$held" ] || fail "keys left down: $(printf '%s' "$held" | tr '\n' ' ')" || return 1
+    key_map | cmp -s - "$T/before.xkb" ||
+      fail "the key map differs from the one before the start: $(key_map | diff "$T/before.xkb" - | grep '^[<>]' | head -3 | tr '\n' ' ')" || return 1
+    at_level "$L" WARNING __main__ "SIG$sig received - stopping automation and ending the process" || return 1
+    in_order "$L" "- __main__ - SIG$sig received - stopping automation and ending the process" \
+      "- automation_engine - Automation shutdown - application marked inactive" \
+      "- hotkey_manager - Hotkey listener stopped (listener)" || return 1
+    ! grep -q '^ERROR ' "$L" || fail "an error line: $(grep '^ERROR ' "$L" | head -1)" || return 1
+  done
+}
+
 run_case() {
   current=$1
   if "$1"; then
@@ -685,6 +736,7 @@ run_case case_hotkey_during_start_up
 run_case case_a_switch_click_is_saved_and_shown_at_the_next_start
 run_case case_the_advanced_view_resizes_the_window_and_the_next_start_opens_at_its_size
 run_case case_closing_the_main_window_over_the_setup_guide_ends_the_program
+run_case case_end_signals_put_the_key_map_back
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
