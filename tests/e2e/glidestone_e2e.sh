@@ -211,7 +211,7 @@ case_log_folder_unusable() {
 # before the toolkit starts; it writes nothing beyond what start-up writes (the data folder, and
 # with --debug the log, which records the same line). --help and usage errors need no display.
 case_no_display() {
-  local n=99 row name value line rc
+  local n=600 row name value line rc
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
   local how='; on a machine without one, run it with scripts/x11-session.sh scripts/run.sh'
   for row in "unset||Nudgewell needs an X display, and DISPLAY is not set$how" \
@@ -692,7 +692,9 @@ end_signals_under_a_russian_layout() {
     PID=$!
     wait_for "$L" "Main screen displayed" 60 || return 1
     xdotool key ctrl+shift+u
-    wait_for "$L" "Automation started via hotkey" 60 || return 1
+    # Once the session has begun, a change of the key map is the typing's (xdotool has put back
+    # the key code it lent itself for the hotkey's letter).
+    wait_for "$L" "Starting typing session" 60 || return 1
     eventually 60 map_changed_from "$T/before.xkb" || fail "no letter was put on a spare key code" || return 1
     kill -"$sig" "$PID"
     wait_exit 30 || return 1
