@@ -19,7 +19,7 @@ void set_exit_quiesce(std::function<void()> quiesce) {
     quiesce_hook() = new std::function<void()>(std::move(quiesce));
 }
 
-void terminate_process(int code) {
+void prepare_process_end() {
     if (auto* hook = quiesce_hook(); hook && *hook) {
         try {
             (*hook)();
@@ -32,5 +32,9 @@ void terminate_process(int code) {
         std::fflush(stdout);
         std::fflush(stderr);
     }
+}
+
+void terminate_process(int code) {
+    prepare_process_end();
     std::_Exit(code);
 }

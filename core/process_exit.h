@@ -8,4 +8,8 @@
 // start-up.
 void set_exit_quiesce(std::function<void()> quiesce);
 
+// What terminate_process does before the process ends: quiesce the keyboard, flush the logs and
+// the standard streams. For an end that the caller then brings about itself (by a signal).
+void prepare_process_end();
+
 [[noreturn]] void terminate_process(int code);

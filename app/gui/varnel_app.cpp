@@ -1,6 +1,7 @@
 #include "app/gui/varnel_app.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QPalette>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -8,6 +9,7 @@
 #include <array>
 #include <future>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "core/config.h"
@@ -18,6 +20,7 @@
 #include "engine/platform_adapter.h"
 #include "onboarding/onboarding.h"
 #include "onboarding/onboarding_wizards.h"
+#include "platform/window_system.h"
 #include "ui/kit/guarded.h"
 #include "ui/main_screen.h"
 #include "ui/theme.h"
@@ -77,6 +80,31 @@ void paint_background(QWidget* window) {
     window->setPalette(palette);
     window->setAutoFillBackground(true);
 }
+
+// The window manager's request to close the main window (its title bar's close button, Alt+F4,
+// a pager's close) never reaches the window while a modal window blocks it, such as the
+// first-launch Setup Guide: Qt drops it. This filter takes that request and closes the main
+// window as at any other time, so the process ends as after any close; the modal window still
+// takes every other input.
+class MainWindowCloseRequests final : public QAbstractNativeEventFilter {
+public:
+    explicit MainWindowCloseRequests(const std::atomic<QWidget*>& root) : root_(root) {}
+
+    bool nativeEventFilter(const QByteArray& event_type, void* message, qintptr* result) override {
+        QWidget* window = root_.load();
+        if (window == nullptr || QApplication::activeModalWidget() == nullptr) return false;
+        const std::string_view type(event_type.constData(), static_cast<std::size_t>(event_type.size()));
+        const auto id = static_cast<std::uintptr_t>(window->internalWinId());
+        if (!platform::is_close_request(type, message, id)) return false;
+        // After the native event's own handling, as the window system's close would be.
+        QMetaObject::invokeMethod(window, [window] { window->close(); }, Qt::QueuedConnection);
+        if (result != nullptr) *result = 0;
+        return true;
+    }
+
+private:
+    const std::atomic<QWidget*>& root_;
+};
 
 }  // namespace
 
@@ -144,6 +172,10 @@ void VarnelApp::create_window() {
         QCoreApplication::quit();
     });
     root.store(window);
+    if (!close_requests_) {
+        close_requests_ = std::make_unique<MainWindowCloseRequests>(root);
+        QCoreApplication::instance()->installNativeEventFilter(close_requests_.get());
+    }
     logger()->debug("Main window created");
 }
 
@@ -294,6 +326,7 @@ void VarnelApp::setup_hotkeys() {
         state, [this] { on_hotkey_start(); }, [this] { on_hotkey_stop(); }, [this] { on_emergency(); },
         deps_.hotkey_parts());
     hotkey_manager->start();
+    started_hotkeys_.store(hotkey_manager.get());
     logger()->info("Hotkey manager started");
 }
 
@@ -348,4 +381,16 @@ void VarnelApp::on_emergency() {
         // Bounded: the event loop may not run yet, or may be busy.
         closed.wait_for(deps_.emergency_wait_bound);
     });
+}
+
+void VarnelApp::stop_for_end_request() {
+    try {
+        state.shutdown();
+    } catch (...) {
+        try {
+            logger()->error("Error while stopping for the end: " + current_exception_text());
+        } catch (...) {
+        }
+    }
+    if (HotkeyManager* hotkeys = started_hotkeys_.load()) hotkeys->stop();
 }

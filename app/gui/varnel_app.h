@@ -1,6 +1,7 @@
 #pragma once
 // The application controller: builds the state and the engine, starts the workers and the global
 // hotkeys, loads the preferences, opens the main window and runs the event loop.
+#include <QAbstractNativeEventFilter>
 #include <QWidget>
 
 #include <atomic>
@@ -62,6 +63,11 @@ public:
     void on_hotkey_start();
     void on_emergency();
 
+    // A request from outside to end the process (a signal), on a thread of its own: the
+    // simulation stops and the hotkeys are released, as in the emergency stop. The caller then
+    // quiesces the keyboard and ends the process.
+    void stop_for_end_request();
+
     // Read by the hotkey thread, written on the UI thread.
     std::atomic<QWidget*> root{nullptr};
     AutomationState state;
@@ -104,4 +110,8 @@ private:
     void queue_hotkey_window_work();
 
     AppDeps deps_;
+    // The hotkey manager once it has started; read by the thread that answers a request to end.
+    std::atomic<HotkeyManager*> started_hotkeys_{nullptr};
+    // Lets the window manager's close of the main window through while a modal window is open.
+    std::unique_ptr<QAbstractNativeEventFilter> close_requests_;
 };

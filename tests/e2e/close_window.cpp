@@ -1,7 +1,9 @@
 // Asks the window with the given title to close, as a window manager's close button does: sends
 // it the WM_DELETE_WINDOW message of the WM_PROTOCOLS protocol (destroying the X window instead
-// would not run the program's own close path).
-// Usage: close_window TITLE [SECONDS]   waits up to SECONDS (default 10) for such a window.
+// would not run the program's own close path). With --wm the window manager is asked instead, as
+// a pager or a taskbar asks it (the _NET_CLOSE_WINDOW message to the root window), and sends its
+// own close message.
+// Usage: close_window [--wm] TITLE [SECONDS]   waits up to SECONDS (default 10) for such a window.
 // Exit status: 0 when the message was sent, 1 when no such window appeared, 2 on other errors.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -66,8 +68,13 @@ bool supports_delete(Display* dpy, Window w, Atom wm_delete) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool through_wm = argc > 1 && std::string(argv[1]) == "--wm";
+    if (through_wm) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s TITLE [SECONDS]\n", argv[0]);
+        std::fprintf(stderr, "usage: close_window [--wm] TITLE [SECONDS]\n");
         return 2;
     }
     const std::string title = argv[1];
@@ -80,6 +87,7 @@ int main(int argc, char** argv) {
     XSetErrorHandler(ignore_errors);
     const Atom wm_protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
     const Atom wm_delete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    const Atom net_close = XInternAtom(dpy, "_NET_CLOSE_WINDOW", False);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
@@ -88,6 +96,19 @@ int main(int argc, char** argv) {
         int sent = 0;
         for (Window w : found) {
             if (!supports_delete(dpy, w, wm_delete)) continue;
+            if (through_wm) {
+                XEvent event{};
+                event.xclient.type = ClientMessage;
+                event.xclient.window = w;
+                event.xclient.message_type = net_close;
+                event.xclient.format = 32;
+                event.xclient.data.l[0] = CurrentTime;
+                event.xclient.data.l[1] = 2;  // source: a pager
+                XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                           &event);
+                ++sent;
+                continue;
+            }
             XEvent event{};
             event.xclient.type = ClientMessage;
             event.xclient.window = w;

@@ -2,19 +2,22 @@
 # End-to-end checks of the real program under an X session with a window manager (DISPLAY set):
 # exit statuses and texts of the command line, the error path without a display, silent runs
 # closed the way a window manager closes a window, the --debug start-up log, the three hotkeys
-# with real pointer movement, and a hotkey during start-up. Each run gets its own XDG_DATA_HOME.
-# Usage: glidestone_e2e.sh GLIDESTONE CLOSE_WINDOW_HELPER KEYS_DOWN_HELPER
+# with real pointer movement, a hotkey during start-up, the main window closed over the
+# first-launch Setup Guide, and the signals that end the process while it types. Each run gets its
+# own XDG_DATA_HOME.
+# Usage: glidestone_e2e.sh GLIDESTONE CLOSE_WINDOW_HELPER KEYS_DOWN_HELPER GLIDESTONE_WITH_SETUP_GUIDE
 # Prints one line per failed check and a closing line "N passed, M failed"; exits 1 on a failure.
 set -u
 B=$1
 CLOSE=$2
 KEYS_DOWN=$3
+GUIDE=$4
 passed=0
 failed=0
 current=
 PID=
 [ -n "${DISPLAY:-}" ] || { echo "FAIL: no X display (run inside scripts/x11-session.sh)"; echo "0 passed, 1 failed"; exit 1; }
-for tool in xdotool xprop import convert; do
+for tool in xdotool xprop xwininfo import convert setxkbmap xkbcomp; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; echo "0 passed, 1 failed"; exit 1; }
 done
 WORK=$(mktemp -d)
@@ -47,7 +50,7 @@ wait_for() {
 wait_exit() {
   local i
   for i in $(seq $(( $1 * 10 ))); do
-    if ! kill -0 "$PID" 2>/dev/null; then RC=0; wait "$PID" || RC=$?; PID=; return 0; fi
+    if ! kill -0 "$PID" 2>/dev/null; then RC=0; wait "$PID" 2>/dev/null || RC=$?; PID=; return 0; fi
     sleep 0.1
   done
   stop_program
@@ -203,19 +206,47 @@ case_log_folder_unusable() {
   [ "$rc" -eq 1 ] || fail "a regular file named logs: exit status $rc, not 1" || return 1
 }
 
+# Without an X display (DISPLAY unset, or naming a display that cannot be opened) the program says
+# so in one line on standard error, with how to run it on a machine without one, and ends with 1
+# before the toolkit starts; it writes nothing beyond what start-up writes (the data folder, and
+# with --debug the log, which records the same line). --help and usage errors need no display.
 case_no_display() {
-  fresh_home
-  local rc=0
-  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$B" --debug >"$T/out" 2>"$T/err" || rc=$?
-  [ "$rc" -eq 1 ] || fail "without a display: exit status $rc, not 1" || return 1
-  grep -qE '^ERROR [0-9-]+ [0-9:]+ - __main__ - Unhandled exception in main: ' "$L" ||
-    fail "no 'Unhandled exception in main' ERROR line in the log" || return 1
-  rc=0
-  fresh_home
-  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$B" >"$T/out" 2>"$T/err" || rc=$?
-  [ "$rc" -eq 1 ] || fail "without a display and without --debug: exit status $rc, not 1" || return 1
-  grep -qF 'Unhandled exception in main: ' "$T/err" || fail "the error was not written to standard error" || return 1
-  [ ! -e "$D/logs" ] || fail "a logs folder without --debug" || return 1
+  local n=600 row name value line rc
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  local how='; on a machine without one, run it with scripts/x11-session.sh scripts/run.sh'
+  for row in "unset||Nudgewell needs an X display, and DISPLAY is not set$how" \
+             "nowhere|:$n|Nudgewell needs an X display, and the display ':$n' cannot be opened$how"; do
+    IFS='|' read -r name value line <<<"$row"
+    current="case_no_display ($name)"
+    no_display() { if [ -n "$value" ]; then DISPLAY=$value "$@"; else env -u DISPLAY "$@"; fi; }
+    fresh_home
+    rc=0
+    no_display env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$B" >"$T/out" 2>"$T/err" || rc=$?
+    [ "$rc" -eq 1 ] || fail "exit status $rc, not 1" || return 1
+    [ "$(cat "$T/err")" = "glidestone: $line" ] || fail "standard error: $(head -c 600 "$T/err")" || return 1
+    [ ! -s "$T/out" ] || fail "standard output: $(head -c 300 "$T/out")" || return 1
+    [ -d "$D" ] && [ -z "$(find "$D" -mindepth 1)" ] || fail "the data folder holds: $(find "$D" -mindepth 1 | tr '\n' ' ')" || return 1
+
+    fresh_home
+    rc=0
+    no_display env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$B" --debug >"$T/out" 2>"$T/err" || rc=$?
+    [ "$rc" -eq 1 ] || fail "--debug: exit status $rc, not 1" || return 1
+    [ "$(cat "$T/err")" = "glidestone: $line" ] || fail "--debug: standard error: $(head -c 600 "$T/err")" || return 1
+    at_level "$L" ERROR __main__ "$line" || return 1
+    in_order "$L" "- __main__ - Debug mode: enabled" "- __main__ - $line" || return 1
+    ! grep -q 'Unhandled exception\|Application initialized' "$L" || fail "--debug: the run went on: $(tail -1 "$L")" || return 1
+    [ "$(cd "$D" && find . -mindepth 1 | sort | tr '\n' ' ')" = "./logs ./logs/nudgewell.log " ] ||
+      fail "--debug: the data folder holds: $(find "$D" -mindepth 1 | tr '\n' ' ')" || return 1
+
+    rc=0
+    no_display "$B" --help >"$T/out" 2>"$T/err" || rc=$?
+    [ "$rc" -eq 0 ] && grep -qxF 'usage: glidestone [-h] [--debug]' "$T/out" && [ ! -s "$T/err" ] ||
+      fail "--help: exit status $rc, $(head -c 300 "$T/err")" || return 1
+    rc=0
+    no_display "$B" --bogus >"$T/out" 2>"$T/err" || rc=$?
+    [ "$rc" -eq 2 ] && grep -qF 'glidestone: error: unrecognized arguments: --bogus' "$T/err" ||
+      fail "usage error: exit status $rc, $(head -c 300 "$T/err")" || return 1
+  done
 }
 
 # A plain run says nothing, writes nothing, and ends with 0 when its window is closed; five times
@@ -557,6 +588,129 @@ case_the_advanced_view_resizes_the_window_and_the_next_start_opens_at_its_size()
     fail "the window was not opened at the stored size at the second start" || return 1
 }
 
+# where WINDOW: "X Y W H" of the window's inside on the screen, as the X server has it.
+where() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+  /^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF} END {print x, y, w, h}'; }
+
+# The first-launch Setup Guide (macOS's, in a build of the program that offers it here) takes
+# every input: a click on the main window's Start button beside it does nothing. Yet the main
+# window closed through the window manager ends the program as any close does: status 0, no key
+# down, nothing stored, so the guide opens again at the next start. Two roads: the close button of
+# the main window's title bar, and a pager's close request to the window manager.
+case_closing_the_main_window_over_the_setup_guide_ends_the_program() {
+  local road w g mx my mw mh gx top bx by offered held
+  for road in title-bar pager; do
+    current="case_closing_the_main_window_over_the_setup_guide_ends_the_program ($road)"
+    fresh_home
+    mkdir -p "$D"
+    printf '{\n  "theme": "dark"\n}' >"$D/preferences.json"
+    cp "$D/preferences.json" "$T/stored.json"
+    "$GUIDE" --debug >"$T/out" 2>"$T/err" &
+    PID=$!
+    wait_for "$L" "First launch detected, showing onboarding wizard" 60 || return 1
+    w=$(main_window 60) || fail "no main window" || return 1
+    g=$(eventually_window '^Setup Guide$' 60) || fail "no Setup Guide" || return 1
+    read -r mx my mw mh <<<"$(where "$w")"
+    read -r gx _ <<<"$(where "$g")"
+    # The Start button's left end (40, 500 inside the basic view) lies left of the guide.
+    [ $((mx + 40)) -lt $((gx - 2)) ] || fail "the Start button is under the guide (main at $mx, guide at $gx)" || return 1
+    xdotool mousemove $((mx + 40)) $((my + 500)) click 1
+    case $road in
+      title-bar)
+        # Openbox puts the close button at the right end of the title bar, half a bar's height
+        # from the frame's right edge.
+        top=$(xprop -id "$w" _NET_FRAME_EXTENTS | awk -F'[=,]' '{print $4 + 0}')
+        [ "$top" -gt 0 ] || fail "the main window has no title bar" || return 1
+        bx=$((mx + mw + 1 - top / 2)); by=$((my - top / 2))
+        xdotool mousemove "$bx" "$by" click 1 ;;
+      pager) "$CLOSE" --wm Nudgewell 30 || fail "close helper" || return 1 ;;
+    esac
+    if ! wait_exit 30; then
+      ! grep -q 'via UI' "$L" || fail "the click on the Start button beside the guide reached it (the window was minimised)"
+      return 1
+    fi
+    [ "$RC" -eq 0 ] || fail "exit status $RC after the main window was closed over the guide" || return 1
+    held=$("$KEYS_DOWN") || fail "cannot read the keyboard's state" || return 1
+    [ -z "$held" ] || fail "keys left down: $(printf '%s' "$held" | tr '\n' ' ')" || return 1
+    cmp -s "$D/preferences.json" "$T/stored.json" || fail "the preferences file was written: $(cat "$D/preferences.json")" || return 1
+    ! grep -q 'via UI\|Onboarding completed\|^ERROR ' "$L" ||
+      fail "the click or the close reached further than it may: $(grep 'via UI\|Onboarding completed\|^ERROR ' "$L" | head -1)" || return 1
+
+    offered=$(grep -c "First launch detected, showing onboarding wizard" "$L")
+    "$GUIDE" --debug >"$T/out2" 2>"$T/err2" &
+    PID=$!
+    eventually_window '^Setup Guide$' 60 >/dev/null || fail "no Setup Guide at the next start" || return 1
+    [ "$(grep -c "First launch detected, showing onboarding wizard" "$L")" -eq $((offered + 1)) ] ||
+      fail "the next start did not offer the guide again" || return 1
+    "$CLOSE" Nudgewell 30 || fail "close helper at the next start" || return 1
+    wait_exit 30 || return 1
+    [ "$RC" -eq 0 ] || fail "exit status $RC at the next start" || return 1
+  done
+}
+
+# eventually_window PATTERN SECONDS: the id of a mapped window whose title matches.
+eventually_window() {
+  local i w
+  for i in $(seq $(( $2 * 10 ))); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# The server's key map, compared before and after a run.
+key_map() { xkbcomp -xkb "$DISPLAY" - 2>/dev/null; }
+map_changed_from() { ! key_map | cmp -s - "$1"; }
+
+# SIGTERM, SIGINT and SIGHUP while the typing worker types at High under a layout without the
+# Latin letters it types (Russian), so that it has put letters on spare key codes: the process ends
+# by that signal, after which the key map is the one before it started and no key is down, and the
+# log tells why it ended. SIGINT reaches a program started from a terminal; a background job
+# ignores it, so the program runs with its default action (env --default-signal).
+case_end_signals_put_the_key_map_back() {
+  local layout status
+  layout=$(setxkbmap -query | awk '/^layout:/ {print $2}')
+  setxkbmap ru || fail "cannot switch the keyboard layout to ru" || return 1
+  end_signals_under_a_russian_layout
+  status=$?
+  setxkbmap "${layout:-us}"
+  return $status
+}
+
+end_signals_under_a_russian_layout() {
+  local row sig code held
+  for row in TERM:143 INT:130 HUP:129; do
+    sig=${row%:*}; code=${row#*:}
+    current="case_end_signals_put_the_key_map_back (SIG$sig)"
+    fresh_home
+    mkdir -p "$D"
+    printf '{\n  "enable_keyboard_activity": true,\n  "keyboard_intensity": 2,\n  "theme": "dark"\n}' >"$D/preferences.json"
+    key_map >"$T/before.xkb"
+    [ -s "$T/before.xkb" ] || fail "cannot read the key map" || return 1
+    env --default-signal=INT "$B" --debug >"$T/out" 2>"$T/err" &
+    PID=$!
+    wait_for "$L" "Main screen displayed" 60 || return 1
+    xdotool key ctrl+shift+u
+    # Once the session has begun, a change of the key map is the typing's (xdotool has put back
+    # the key code it lent itself for the hotkey's letter).
+    wait_for "$L" "Starting typing session" 60 || return 1
+    eventually 60 map_changed_from "$T/before.xkb" || fail "no letter was put on a spare key code" || return 1
+    kill -"$sig" "$PID"
+    wait_exit 30 || return 1
+    [ "$RC" -eq "$code" ] || fail "exit status $RC, not $code (ended by SIG$sig)" || return 1
+    held=$("$KEYS_DOWN") || fail "cannot read the keyboard's state" || return 1
+    [ -z "$held" ] || fail "keys left down: $(printf '%s' "$held" | tr '\n' ' ')" || return 1
+    key_map | cmp -s - "$T/before.xkb" ||
+      fail "the key map differs from the one before the start: $(key_map | diff "$T/before.xkb" - | grep '^[<>]' | head -3 | tr '\n' ' ')" || return 1
+    at_level "$L" WARNING __main__ "SIG$sig received - stopping automation and ending the process" || return 1
+    in_order "$L" "- __main__ - SIG$sig received - stopping automation and ending the process" \
+      "- automation_engine - Automation shutdown - application marked inactive" \
+      "- hotkey_manager - Hotkey listener stopped (listener)" || return 1
+    ! grep -q '^ERROR ' "$L" || fail "an error line: $(grep '^ERROR ' "$L" | head -1)" || return 1
+  done
+}
+
 run_case() {
   current=$1
   if "$1"; then
@@ -583,6 +737,8 @@ run_case case_closing_while_running_ends_the_process
 run_case case_hotkey_during_start_up
 run_case case_a_switch_click_is_saved_and_shown_at_the_next_start
 run_case case_the_advanced_view_resizes_the_window_and_the_next_start_opens_at_its_size
+run_case case_closing_the_main_window_over_the_setup_guide_ends_the_program
+run_case case_end_signals_put_the_key_map_back
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

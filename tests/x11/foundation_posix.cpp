@@ -1,11 +1,13 @@
 // Foundation behaviour that needs real POSIX processes: child programs run with a deadline, the
 // theme read through a program on PATH, logging switched off in a fresh process, the flush on the
-// way out, a console that cannot be written, a save killed at random moments, and saves through
-// symbolic links and of files with their own permissions.
+// way out, a console that cannot be written, a save killed at random moments, saves through
+// symbolic links and of files with their own permissions, and the signals that ask the process to
+// end.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -29,6 +31,7 @@
 #include "core/storage_manager.h"
 #include "fakes/log_capture.h"
 #include "fakes/recording_files.h"
+#include "platform/end_requests.h"
 #include "platform/files.h"
 #include "platform/process_start.h"
 #include "platform/run_command.h"
@@ -339,6 +342,108 @@ TEST(RunCommand, StartedProgramsDoNotInheritTheIgnoredBrokenPipeSignal) {
     ASSERT_TRUE(std::regex_search(child.out, m, std::regex("SigIgn:\\s*([0-9a-fA-F]+)"))) << child.out;
     const unsigned long long ignored = std::stoull(m[1], nullptr, 16);
     EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << "the started program ignores SIGPIPE: " << m[1];
+}
+
+// ---------------------------------------------------------------- requests to end
+
+// One line from fd, or what came before the bound ran out (only a hang takes that long).
+std::string read_line(int fd) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char c = 0;
+        if (read(fd, &c, 1) != 1) break;
+        if (c == '\n') return line;
+        line += c;
+    }
+    return line + " (no end of line)";
+}
+
+// SIGTERM, SIGINT and SIGHUP run the orderly end on a thread of its own, not in the signal
+// handler, and the process then ends by that signal; a second signal while the orderly end runs
+// changes nothing, and a signal ignored when the process started stays ignored.
+TEST(EndRequests, EachSignalRunsTheOrderlyEndOnItsOwnThreadThenEndsTheProcessByThatSignal) {
+    struct Row {
+        const char* what;
+        int ignored_at_start;  // 0: none
+        std::vector<int> sent_first;
+        int ending;
+        const char* name;
+        int sent_during;
+    };
+    const Row rows[] = {
+        {"SIGTERM", 0, {}, SIGTERM, "SIGTERM", SIGINT},
+        {"SIGINT", 0, {}, SIGINT, "SIGINT", SIGTERM},
+        {"SIGHUP", 0, {}, SIGHUP, "SIGHUP", SIGINT},
+        {"SIGHUP ignored at start (nohup)", SIGHUP, {SIGHUP}, SIGTERM, "SIGTERM", SIGHUP},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        int report[2], go[2];
+        ASSERT_EQ(pipe(report), 0);
+        ASSERT_EQ(pipe(go), 0);
+        fflush(stdout);
+        fflush(stderr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(report[0]);
+            close(go[1]);
+            if (row.ignored_at_start != 0) signal(row.ignored_at_start, SIG_IGN);
+            const pthread_t main_thread = pthread_self();
+            const int out = report[1], in = go[0];
+            platform::on_end_request([main_thread, out, in](const char* name) {
+                const std::string begin = std::string("begin ") + name +
+                                          (pthread_equal(pthread_self(), main_thread) ? " on the main thread\n" : "\n");
+                if (write(out, begin.data(), begin.size()) < 0) _exit(91);
+                char c = 0;
+                if (read(in, &c, 1) != 1) _exit(92);
+                if (write(out, "end\n", 4) < 0) _exit(93);
+            });
+            if (write(out, "ready\n", 6) < 0) _exit(94);
+            for (int i = 0; i < 600; ++i) usleep(100000);  // only a hang gets past this
+            _exit(3);
+        }
+        close(report[1]);
+        close(go[0]);
+        EXPECT_EQ(read_line(report[0]), "ready");
+        // What the child catches and ignores, as the system has it.
+        const std::string proc_status = read_bytes("/proc/" + std::to_string(pid) + "/status");
+        auto mask = [&proc_status](const char* field) {
+            std::smatch m;
+            const bool found = std::regex_search(proc_status, m, std::regex(std::string(field) + ":\\s*([0-9a-fA-F]+)"));
+            return found ? std::stoull(m[1], nullptr, 16) : 0ull;
+        };
+        auto bit = [](int sig) { return 1ull << (sig - 1); };
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            const bool ignored = sig == row.ignored_at_start;
+            EXPECT_EQ((mask("SigCgt") & bit(sig)) != 0, !ignored) << "caught: " << sig;
+            EXPECT_EQ((mask("SigIgn") & bit(sig)) != 0, ignored) << "ignored: " << sig;
+        }
+        for (int sig : row.sent_first) kill(pid, sig);
+        kill(pid, row.ending);
+        EXPECT_EQ(read_line(report[0]), std::string("begin ") + row.name);
+        kill(pid, row.sent_during);
+        EXPECT_EQ(write(go[1], "g", 1), 1);
+        EXPECT_EQ(read_line(report[0]), "end");
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "the process did not end";
+                break;
+            }
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.ending)
+            << (WIFSIGNALED(status) ? "ended by signal " : "exit status ")
+            << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+        close(report[0]);
+        close(go[1]);
+    }
 }
 
 // ---------------------------------------------------------------- preferences file

@@ -1,0 +1,186 @@
+// The program's run from the command line to its end (glidestone's main).
+#include "app/gui/program.h"
+
+#include <QApplication>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+#define NW_HAVE_DEMANGLE 1
+#endif
+
+#include "app/command_line.h"
+#include "core/config.h"
+#include "core/logger.h"
+#include "core/process_exit.h"
+#include "engine/automation_engine.h"
+#include "platform/end_requests.h"
+#include "platform/process_start.h"
+#include "platform/system.h"
+#include "platform/window_system.h"
+#include "ui/theme.h"
+
+namespace {
+
+std::shared_ptr<spdlog::logger> logger() { return get_logger("__main__"); }
+
+std::string type_name(const std::type_info& type) {
+#ifdef NW_HAVE_DEMANGLE
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = (status == 0 && demangled) ? demangled : type.name();
+    std::free(demangled);
+    return name;
+#else
+    return type.name();
+#endif
+}
+
+void append_nested(const std::exception& e, std::string& details) {
+    try {
+        std::rethrow_if_nested(e);
+    } catch (const std::exception& inner) {
+        details += "\nCaused by: " + type_name(typeid(inner)) + ": " + inner.what();
+        append_nested(inner, details);
+    } catch (...) {
+        details += "\nCaused by: an exception of unknown type";
+    }
+}
+
+// What C++ can offer in place of a traceback, for the lines after the error's text: the error's
+// type and the errors nested in it.
+std::string describe(const std::exception& e) {
+    std::string details = "Exception type: " + type_name(typeid(e));
+    append_nested(e, details);
+    return details;
+}
+
+// An error that ended start-up or the run: logged at ERROR (visible only with --debug) and
+// written to standard error, then the process ends with status 1.
+[[noreturn]] void fail(const std::string& text, const std::string& details) {
+    std::string message = "Unhandled exception in main: " + text;
+    if (!details.empty()) message += "\n" + details;
+    try {
+        logger()->error(message);
+    } catch (...) {
+    }
+    std::fprintf(stderr, "%s\n", message.c_str());
+    terminate_process(1);
+}
+
+QtMessageHandler previous_message_handler = nullptr;
+
+// Qt ends the process on a fatal message (for example when its platform plugin cannot start);
+// that is the program's own error path instead. Other messages keep Qt's handling.
+void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) fail(text.toStdString(), "");
+    if (previous_message_handler) {
+        previous_message_handler(type, context, text);
+    } else {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
+}
+
+void write_banner(bool debug) {
+    const std::string rule(60, '=');
+    auto log = logger();
+    log->info(rule);
+    log->info("Nudgewell application starting");
+    log->info("Platform: " + platform::system_name() + " " + platform::system_release());
+    log->info(std::string("Debug mode: ") + (debug ? "enabled" : "disabled"));
+    log->info(rule);
+}
+
+// The controller once it is built; read by the thread that answers a request to end.
+std::atomic<VarnelApp*> g_app{nullptr};
+
+// A request from outside to end the process (a signal): the simulation stops and the hotkeys go
+// as in the emergency stop, the keyboard finishes its key group and puts back every key code it
+// borrowed, the logs are flushed; then the request itself ends the process. The window is left
+// to go with the process: closing it would end the event loop, whose own end (status 0) would
+// race the request's.
+void end_on_request(const char* name) {
+    try {
+        logger()->warn(std::string(name) + " received - stopping automation and ending the process");
+    } catch (...) {
+    }
+    if (VarnelApp* app = g_app.load()) app->stop_for_end_request();
+    prepare_process_end();
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv, const std::function<AppDeps()>& deps) {
+    // Before anything opens a window-system connection.
+    platform::prepare_process_start();
+    platform::bind_missing_standard_streams();
+
+    // The data folder exists even when the command line turns out to be wrong.
+    try {
+        config::init();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "glidestone: cannot create the data folder: %s\n", e.what());
+        return 1;
+    }
+
+    const std::string prog = command_line::program_name(argc > 0 && argv[0] ? argv[0] : "");
+    const command_line::Parsed parsed = command_line::parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    if (parsed.kind == command_line::Parsed::Kind::Help) {
+        std::fputs(command_line::help_text(prog).c_str(), stdout);
+        return 0;
+    }
+    if (parsed.kind == command_line::Parsed::Kind::Error) {
+        std::fputs(command_line::error_text(prog, parsed.message).c_str(), stderr);
+        return 2;
+    }
+
+    try {
+        setup_logging(parsed.debug);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "glidestone: cannot set up logging: %s\n", e.what());
+        return 1;
+    }
+    // From here on the process ends only through terminate_process, which first lets the
+    // keyboard finish its current key group, or by a signal after the same preparation.
+    engine::install_exit_quiesce();
+    write_banner(parsed.debug);
+
+    // Before the toolkit starts, which would end the process with a message of its own.
+    if (const auto unavailable = platform::window_system_unavailable()) {
+        try {
+            logger()->error(*unavailable);
+        } catch (...) {
+        }
+        std::fprintf(stderr, "%s: %s\n", prog.c_str(), unavailable->c_str());
+        terminate_process(1);
+    }
+    // Before any other thread starts.
+    platform::on_end_request(end_on_request);
+
+    previous_message_handler = qInstallMessageHandler(on_qt_message);
+    try {
+        // Qt sees only the program's name: the user's arguments were read above, and Qt must
+        // neither take nor act on any of them. The application object is never destroyed.
+        static int qt_argc = 1;
+        static char fallback_name[] = "glidestone";
+        static char* qt_argv[] = {argc > 0 && argv[0] ? argv[0] : fallback_name, nullptr};
+        new QApplication(qt_argc, qt_argv);
+        ui::initialise_ui_components();
+
+        auto* app = new VarnelApp(deps());  // lives until the process ends
+        g_app.store(app);
+        app->run();
+    } catch (const std::exception& e) {
+        fail(e.what(), describe(e));
+    } catch (...) {
+        fail("unknown error", "");
+    }
+    terminate_process(0);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Requests from outside to end the process: on POSIX systems the signals SIGTERM (a session's
+// end, `kill`), SIGINT (Ctrl+C in a terminal) and SIGHUP (the terminal or the session went away).
+#include <functional>
+
+namespace platform {
+
+// From now on such a request runs `orderly_end` with the request's name ("SIGTERM") on a thread
+// of its own (the signal handler itself only hands the signal over), and when orderly_end
+// returns, the process ends by that same signal with the signal's default action, so that whoever
+// waits for it sees which signal ended it. Further requests while orderly_end runs change nothing.
+// A signal that the process was started with ignored (nohup, a background job) stays ignored.
+// Where the system sends a windowed program no such requests (Windows), nothing is installed.
+// Called once, before other threads start.
+void on_end_request(std::function<void(const char* name)> orderly_end);
+
+}  // namespace platform
