@@ -22,6 +22,9 @@ for tool in xdotool xprop xwininfo import convert setxkbmap xkbcomp; do
 done
 WORK=$(mktemp -d)
 trap 'stop_program; rm -rf "$WORK"' EXIT
+# off_switches, pixel, eventually, switches_off, pixel_is: reading the window from a screenshot.
+# shellcheck source=../shell/window_pixels.sh
+. "$(dirname "$0")/../shell/window_pixels.sh"
 
 fail() { echo "FAIL [$current]: $*"; return 1; }
 
@@ -92,31 +95,6 @@ at_level() {
   done
 }
 
-# off_switches WINDOW: the centres "x y" of the switches that are off in the dark theme, top to
-# bottom (a switch's off track is the only #2A2A2A area at least 18 wide and 20 high; borders and
-# lines of that colour are 1 wide).
-off_switches() {
-  import -window "$1" "$WORK/shot.png" 2>/dev/null || return 1
-  convert "$WORK/shot.png" -depth 8 txt:- | awk '
-    NR > 1 && index($0, "#2A2A2A") { split($1, p, /[,:]/); c[p[1] "," p[2]] = 1; if (p[1] > mx) mx = p[1]; if (p[2] > my) my = p[2] }
-    END {
-      for (y = 0; y <= my; y++) for (x = 0; x <= mx; x++) {
-        if (!((x "," y) in c) || ((x - 1) "," y) in c) continue
-        for (e = x; ((e + 1) "," y) in c; e++) ;
-        probe = e - 3
-        if (e - x + 1 < 18 || (probe "," (y - 1)) in c) continue
-        for (h = 0; (probe "," (y + h)) in c; h++) ;
-        if (h >= 20) print int((x + e) / 2), y + int(h / 2)
-      }
-    }' | sort -n -k2,2 -k1,1
-}
-
-# pixel WINDOW X Y: the colour "#RRGGBB" of one pixel of the window.
-pixel() {
-  import -window "$1" "$WORK/pixel.png" 2>/dev/null || return 1
-  convert "$WORK/pixel.png" -crop "1x1+$2+$3" -depth 8 txt:- | awk 'NR == 2 {print $3}'
-}
-
 # window_size WINDOW: "WxH" as the X server has it.
 window_size() { xdotool getwindowgeometry "$1" | awk '/Geometry:/ {print $2}'; }
 
@@ -127,22 +105,6 @@ wait_size() {
   fail "window size $(window_size "$1"), not $2"
 }
 
-# eventually SECONDS COMMAND...: runs the command until it succeeds, for at most SECONDS; its
-# status. What the window shows and what the window manager did arrive a while after the log
-# line that asked for them.
-eventually() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.2
-  done
-}
-
-# switches_off WINDOW N: the window shows N switches off.
-switches_off() { [ "$(off_switches "$1" | grep -c .)" -eq "$2" ]; }
-# pixel_is WINDOW X Y COLOUR
-pixel_is() { [ "$(pixel "$1" "$2" "$3")" = "$4" ]; }
 # iconic WINDOW: the window manager has minimised the window.
 iconic() { xprop -id "$1" WM_STATE | grep -q Iconic; }
 

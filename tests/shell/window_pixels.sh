@@ -1,8 +1,9 @@
 # Reading a window the way a person sees it, from a screenshot of it on the X server (sourced by
 # the end-to-end tests). WORK must name a scratch folder.
 
-# off_switches WINDOW: the centres "X Y" of the switches shown off (their #2A2A2A track in the
-# dark theme), top to bottom, in window coordinates.
+# off_switches WINDOW: the centres "x y" of the switches that are off in the dark theme, top to
+# bottom, in window coordinates (a switch's off track is the only #2A2A2A area at least 18 wide
+# and 20 high; borders and lines of that colour are 1 wide).
 off_switches() {
   import -window "$1" "$WORK/shot.png" 2>/dev/null || return 1
   convert "$WORK/shot.png" -depth 8 txt:- | awk '
@@ -26,7 +27,8 @@ pixel() {
 }
 
 # eventually SECONDS COMMAND...: runs the command until it succeeds, for at most SECONDS; its
-# status. What the window shows arrives a while after the log line that asked for it.
+# status. What the window shows and what the window manager did arrive a while after the log
+# line that asked for them.
 eventually() {
   local end=$((SECONDS + $1))
   shift
