@@ -6,6 +6,5 @@ target_compile_options(nudgewell_gallery PRIVATE ${NW_WARNINGS})
 add_test(NAME gallery_screenshots
   COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/x11-session.sh --no-wm
           $<TARGET_FILE:nudgewell_gallery> ${CMAKE_BINARY_DIR}/gallery)
-# Private X servers pick their display number one at a time (see main_screen_shots.cmake).
 set_tests_properties(gallery_screenshots PROPERTIES LABELS "gui;gallery" TIMEOUT 120
-  ENVIRONMENT "QT_QPA_PLATFORM=xcb" RESOURCE_LOCK x_display)
+  ENVIRONMENT "QT_QPA_PLATFORM=xcb")

@@ -8,7 +8,6 @@ foreach(system Windows Darwin Linux)
   add_test(NAME main_screen_shots_${system}
     COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/x11-session.sh --no-wm $<TARGET_FILE:main_screen_shots>
             --os ${system} --out ${CMAKE_BINARY_DIR}/main_screen_shots --assets ${PROJECT_SOURCE_DIR}/assets --check)
-  # Private X servers pick their display number one at a time.
   set_tests_properties(main_screen_shots_${system} PROPERTIES LABELS "gui;screenshots" TIMEOUT 120
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb" RESOURCE_LOCK x_display)
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb")
 endforeach()
