@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
+started0=$SECONDS
 bash scripts/deps.sh test
 
 # The Windows lane builds in the background while the Linux build runs (Qt for Windows, when it
@@ -25,7 +26,7 @@ cmake --build build -j "$jobs"
 
 status=0
 lanes=()
-echo "== Linux tests"
+echo "== Linux tests (the Linux build took $((SECONDS - started0)) s)"
 # Tests that drive the desktop (pointer, keys, windows) share one display: they run one at a time.
 scripts/x11-session.sh bash -c "
   ctest --test-dir build --output-on-failure --timeout 120 -j $jobs -LE 'x11|e2e'; a=\$?
@@ -33,11 +34,11 @@ scripts/x11-session.sh bash -c "
   grep -hE '^[0-9]+ passed, [0-9]+ failed' build/Testing/Temporary/LastTest.log
   [ \$a -eq 0 ] && [ \$b -eq 0 ]" && lanes+=("Linux: passed") || { status=1; lanes+=("Linux: FAILED"); }
 
-echo "== Sanitizer lanes (AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer)"
+echo "== Sanitizer lanes (AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer), at $((SECONDS - started0)) s"
 if wait "$sanitize_build"; then
   scripts/x11-session.sh bash scripts/sanitize.sh test && lanes+=("sanitizers: passed") \
     || { status=1; lanes+=("sanitizers: FAILED"); }
-  echo "== Fuzzing (libFuzzer, 30 s per target)"
+  echo "== Fuzzing (libFuzzer, 30 s per target), at $((SECONDS - started0)) s"
   bash scripts/fuzz.sh --seconds 30 && lanes+=("fuzzing: passed") || { status=1; lanes+=("fuzzing: FAILED"); }
 else
   cat build-sanitize.log
@@ -45,7 +46,7 @@ else
   status=1; lanes+=("sanitizers: NOT BUILT")
 fi
 
-echo "== Windows tests (mingw-w64 build under wine, the program itself included)"
+echo "== Windows tests (mingw-w64 build under wine, the program itself included), at $((SECONDS - started0)) s"
 if wait "$win_build"; then
   grep -h '^qt-windows: \(reusing\|done\)' build-win.log || true
   tail -n 1 build-win.log
@@ -57,7 +58,7 @@ else
   status=1; lanes+=("Windows under wine: NOT BUILT (the Windows program and its tests did not run)")
 fi
 
-echo "== Summary"
+echo "== Summary, after $((SECONDS - started0)) s"
 printf '%s\n' "${lanes[@]}"
 if [ $status -eq 0 ]; then echo "All test suites passed"; else echo "Some tests failed" >&2; fi
 exit $status
