@@ -44,7 +44,10 @@ EOF
 )
 # Only what the program uses. OpenGL is off with dynamicgl (else the Windows plugin still compiles
 # its OpenGL code and fails); tabletevent is off since Debian's tarball drops the third-party
-# header the tablet code needs; the third-party libraries are the bundled ones.
+# header the tablet code needs; the third-party libraries are the bundled ones. The program draws
+# through the Windows platform plugin with its own font engine and reads PNG and ICO images only:
+# the Direct2D platform plugin (a second copy of the Windows one), FreeType (with the offscreen
+# plugin that needs it), JPEG and GIF are left out, which saves about a sixth of the build.
 options=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=ON
@@ -53,8 +56,9 @@ options=(
   -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_printsupport=OFF
   -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_testlib=OFF
   -DFEATURE_tabletevent=OFF -DFEATURE_zstd=OFF
+  -DFEATURE_direct2d=OFF -DFEATURE_freetype=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
   -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
-  -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
+  -DFEATURE_system_harfbuzz=OFF
   -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
 )
 key=$(printf '%s\n' "$version" "$toolchain" "${options[@]}" | sha256sum | cut -c1-12)
@@ -83,7 +87,7 @@ if ! compgen -G "$dsc_glob" >/dev/null; then
   command -v apt-get >/dev/null || fail "apt-get is missing: cannot fetch Debian's source of qt6-base $version"
   say "fetching Debian's source of qt6-base $version"
   list=/etc/apt/sources.list.d/nudgewell-qt6-source.sources
-  remove_list() { rm -f "$list"; apt-get update -qq >/dev/null 2>&1 || true; }
+  remove_list() { rm -f "$list" "${list%.sources}.list"; apt-get update -qq >/dev/null 2>&1 || true; }
   trap remove_list EXIT
   : >"$list"
   # deb822 files become deb-src stanzas with the same addresses, suites and keyring.
@@ -99,9 +103,10 @@ if ! compgen -G "$dsc_glob" >/dev/null; then
   [ -s "$list" ] || [ -s "${list%.sources}.list" ] || fail "no Debian package source to add a deb-src entry to"
   apt-get update -qq >/dev/null || fail "apt-get update failed with the deb-src entry"
   tmp=$(mktemp -d "$cache/fetch.XXXXXX")
-  (cd "$tmp" && apt-get source -qq --download-only "qt6-base=$version" >/dev/null) \
-    || { rm -rf "$tmp"; fail "apt-get source qt6-base=$version failed"; }
-  rm -f "${list%.sources}.list"
+  # (apt's own user cannot enter the cache folder, so apt warns that it downloads as root.)
+  (cd "$tmp" && apt-get source -qq --download-only "qt6-base=$version" >/dev/null 2>"$tmp.log") \
+    || { cat "$tmp.log" >&2; rm -rf "$tmp" "$tmp.log"; fail "apt-get source qt6-base=$version failed"; }
+  rm -f "$tmp.log"
   remove_list; trap - EXIT
   rm -rf "$src_store"; mv "$tmp" "$src_store"
 fi
@@ -110,8 +115,8 @@ work="$cache/$name.work"
 rm -rf "$work" "$prefix"
 mkdir -p "$work"
 say "unpacking the source"
-dpkg-source --no-check -x "$(compgen -G "$dsc_glob" | head -n 1)" "$work/src" >/dev/null \
-  || fail "dpkg-source could not unpack $src_store"
+dpkg-source --no-check -x "$(compgen -G "$dsc_glob" | head -n 1)" "$work/src" >"$work/unpack.log" 2>&1 \
+  || { tail -n 20 "$work/unpack.log" >&2; fail "dpkg-source could not unpack $src_store"; }
 printf '%s\n' "$toolchain" >"$work/toolchain.cmake"
 
 say "configuring Qt $version for Windows ($name)"
