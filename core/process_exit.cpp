@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/logger.h"
+#include "platform/end_requests.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ std::function<void()>*& quiesce_hook() {
 }  // namespace
 
 void set_exit_quiesce(std::function<void()> quiesce) {
-    // Kept for good: the process ends with _Exit, no destructor runs.
+    // Kept for good: the process ends without running any destructor.
     quiesce_hook() = new std::function<void()>(std::move(quiesce));
 }
 
@@ -36,5 +37,5 @@ void prepare_process_end() {
 
 void terminate_process(int code) {
     prepare_process_end();
-    std::_Exit(code);
+    platform::end_process_now(code);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Requests from outside to end the process: on POSIX systems the signals SIGTERM (a session's
+// Ending the process. Requests from outside to end it: on POSIX systems the signals SIGTERM (a session's
 // end, `kill`), SIGINT (Ctrl+C in a terminal) and SIGHUP (the terminal or the session went away).
 #include <functional>
 
@@ -13,5 +13,10 @@ namespace platform {
 // Where the system sends a windowed program no such requests (Windows), nothing is installed.
 // Called once, before other threads start.
 void on_end_request(std::function<void(const char* name)> orderly_end);
+
+// Ends the process at once with the status: no destructor, exit handler or library unload code
+// runs, so nothing is torn down under threads that still run. (On Windows a plain _Exit would
+// still let every DLL, Qt's among them, destroy its statics on the way out.)
+[[noreturn]] void end_process_now(int code);
 
 }  // namespace platform

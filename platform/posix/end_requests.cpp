@@ -102,4 +102,6 @@ void on_end_request(std::function<void(const char* name)> orderly_end) {
     }
 }
 
+void end_process_now(int code) { std::_Exit(code); }
+
 }  // namespace platform

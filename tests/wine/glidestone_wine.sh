@@ -34,6 +34,8 @@ WORK=$(mktemp -d)
 trap 'stop_program; rm -rf "$WORK"' EXIT
 # shellcheck source=../shell/window_pixels.sh
 . "$HERE/../shell/window_pixels.sh"
+# shellcheck source=../shell/program_runs.sh
+. "$HERE/../shell/program_runs.sh"
 
 fail() { echo "FAIL [$current]: $*"; return 1; }
 wine_do() { bash "$WINE_RUN" --wine "$BUILD" "$@"; }
@@ -56,29 +58,6 @@ L="$D/logs/nudgewell.log"
 start_program() {
   wine_do "$EXE" "$@" >"$WORK/out" 2>&1 &
   PID=$!
-}
-
-stop_program() {
-  if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then kill -9 "$PID" 2>/dev/null; wait "$PID" 2>/dev/null; fi
-  PID=
-}
-
-# wait_for FILE TEXT SECONDS: until the file holds the text.
-wait_for() {
-  local i
-  for i in $(seq $(( $3 * 10 ))); do grep -qF -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
-  fail "timed out waiting for '$2' in $(basename "$1")"
-}
-
-# wait_exit SECONDS: waits for the program to end and sets RC to its exit status.
-wait_exit() {
-  local i
-  for i in $(seq $(( $1 * 10 ))); do
-    if ! kill -0 "$PID" 2>/dev/null; then RC=0; wait "$PID" || RC=$?; PID=; return 0; fi
-    sleep 0.1
-  done
-  stop_program
-  fail "the program did not end within $1 s"
 }
 
 # The program's window on the X side (the desktop's own window is titled "Nudgewell - Wine desktop").
