@@ -619,6 +619,13 @@ case_end_signals_put_the_key_map_back() {
   return $status
 }
 
+start_by_hotkey() {
+  grep -qF "Automation started via hotkey" "$L" 2>/dev/null && return 0
+  xdotool key ctrl+shift+u
+  sleep 1
+  grep -qF "Automation started via hotkey" "$L" 2>/dev/null
+}
+
 end_signals_under_a_russian_layout() {
   local row sig code held
   for row in TERM:143 INT:130 HUP:129; do
@@ -632,7 +639,10 @@ end_signals_under_a_russian_layout() {
     env --default-signal=INT "$B" --debug >"$T/out" 2>"$T/err" &
     PID=$!
     wait_for "$L" "Main screen displayed" 60 || return 1
-    xdotool key ctrl+shift+u
+    # xdotool lends itself a spare key code for the U the layout lacks and takes it back at once;
+    # a listener that reads the key map in between may miss one press, so it presses until the
+    # start arrives (a start while running changes nothing).
+    eventually 60 start_by_hotkey || fail "Ctrl+Shift+U did not start the simulation" || return 1
     # Once the session has begun, a change of the key map is the typing's (xdotool has put back
     # the key code it lent itself for the hotkey's letter).
     wait_for "$L" "Starting typing session" 60 || return 1
