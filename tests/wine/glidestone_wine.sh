@@ -206,13 +206,13 @@ case_the_advanced_view() {
   [ "$RC" -eq 0 ] || fail "exit status $RC at the second start" || return 1
 }
 
-# Ctrl+Shift+U starts the simulation through the keyboard hook (the window is minimised and the
-# pointer moves), Ctrl+Shift+K stops it, Ctrl+Shift+0 ends the process with status 0 and no key
-# is left down.
+# Ctrl+Shift+U starts the simulation through the keyboard hook (the window is minimised, the
+# pointer moves and typing begins), Ctrl+Shift+K stops it, and after a second start Ctrl+Shift+0
+# during typing ends the process with status 0 and none of the keys it typed left down.
 case_hotkeys() {
   fresh_data
   mkdir -p "$D"
-  printf '{\r\n  "enable_mouse_movement": true,\r\n  "mouse_intensity": 2,\r\n  "theme": "dark"\r\n}' >"$D/preferences.json"
+  printf '{\r\n  "enable_mouse_movement": true,\r\n  "mouse_intensity": 2,\r\n  "enable_keyboard_activity": true,\r\n  "keyboard_intensity": 2,\r\n  "theme": "dark"\r\n}' >"$D/preferences.json"
   start_program --debug
   wait_for "$L" "Hotkey listener started" 90 || return 1
   wait_for "$L" "Main screen displayed" 90 || return 1
@@ -224,14 +224,28 @@ case_hotkeys() {
   wait_for "$L" "Automation started via hotkey" 30 || return 1
   eventually 30 minimised || fail "the window was not minimised by the start hotkey" || return 1
   eventually 60 pointer_left "$from" || fail "the pointer did not move after Ctrl+Shift+U" || return 1
+  wait_for "$L" "Starting typing session" 30 || return 1
   xdotool key ctrl+shift+k
   wait_for "$L" "Automation stopped via hotkey" 30 || return 1
+  xdotool key ctrl+shift+u
+  eventually 30 started_twice || fail "the second Ctrl+Shift+U did not start the simulation again" || return 1
+  # The typing session that began goes on (it lasts minutes at High): a few keys more.
+  sleep 2
   xdotool key ctrl+shift+0
   wait_exit 60 || return 1
   [ "$RC" -eq 0 ] || fail "exit status $RC after the emergency stop" || return 1
   grep -qF "Hotkey triggered: Ctrl+Shift+0 (Emergency Shutdown)" "$L" || fail "the emergency stop was not logged" || return 1
-  probe keys >"$WORK/keys" || fail "keys left down: $(cat "$WORK/keys")" || return 1
+  # Ctrl, Shift and 0 are the test's own keys, pressed on the X side: wine takes their releases
+  # only while one of its windows has the keyboard, which the ended program's may have had. Any
+  # other key down is one the program typed and left.
+  probe keys >"$WORK/keys"
+  local left
+  left=$(sed 's/^keys down://' "$WORK/keys" | tr ' ' '\n' | grep -vxE '|16|17|160|161|162|163|48' | tr '\n' ' ')
+  [ -z "$left" ] || fail "keys left down: $left" || return 1
 }
+
+# started_twice: the simulation was started by the hotkey a second time.
+started_twice() { [ "$(grep -c "Automation started via hotkey" "$L")" -ge 2 ]; }
 
 run_case() {
   current=$1
