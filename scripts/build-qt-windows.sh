@@ -44,10 +44,8 @@ EOF
 )
 # Only what the program uses. OpenGL is off with dynamicgl (else the Windows plugin still compiles
 # its OpenGL code and fails); tabletevent is off since Debian's tarball drops the third-party
-# header the tablet code needs; the third-party libraries are the bundled ones. The program draws
-# through the Windows platform plugin with its own font engine and reads PNG and ICO images only:
-# the Direct2D platform plugin (a second copy of the Windows one), FreeType (with the offscreen
-# plugin that needs it), JPEG and GIF are left out, which saves about a sixth of the build.
+# header the tablet code needs; the third-party libraries are the bundled ones. (FreeType cannot
+# go: the Windows plugin's DirectWrite font database is built only with it.)
 options=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=ON
@@ -56,9 +54,8 @@ options=(
   -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_printsupport=OFF
   -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_testlib=OFF
   -DFEATURE_tabletevent=OFF -DFEATURE_zstd=OFF
-  -DFEATURE_direct2d=OFF -DFEATURE_freetype=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
   -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
-  -DFEATURE_system_harfbuzz=OFF
+  -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
   -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
 )
 key=$(printf '%s\n' "$version" "$toolchain" "${options[@]}" | sha256sum | cut -c1-12)
