@@ -140,8 +140,12 @@ if ! wait "$ninja_pid"; then
 fi
 ninja -C "$work/build" install >"$work/install.log" 2>&1 || { tail -n 20 "$work/install.log" >&2; fail "installing failed"; }
 x86_64-w64-mingw32-strip --strip-unneeded "$prefix"/bin/Qt6*.dll "$prefix"/plugins/*/*.dll 2>/dev/null || true
-printf 'qt6-base %s\nkey %s\nbuilt %s in %s s with %s jobs\n' "$version" "$key" "$(date -u +%FT%TZ)" \
-  "$(( $(date +%s) - start ))" "$jobs" >"$prefix/.complete"
+# Processor time of the whole build (this shell's children: cmake, ninja, the compilers).
+# (times writes to a file: in a pipe it would run in a subshell, which has no such children.)
+times >"$work/times.txt"
+cpu=$(awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] } printf "%d", t }' "$work/times.txt")
+printf 'qt6-base %s\nkey %s\nbuilt %s in %s s with %s jobs, %s processor-seconds\n' "$version" "$key" \
+  "$(date -u +%FT%TZ)" "$(( $(date +%s) - start ))" "$jobs" "$cpu" >"$prefix/.complete"
 rm -rf "$work"
-say "done in $(( $(date +%s) - start )) s: $prefix ($(du -sh "$prefix" | cut -f1))"
+say "done in $(( $(date +%s) - start )) s and $((cpu / 60)) processor-minutes: $prefix ($(du -sh "$prefix" | cut -f1))"
 echo "$prefix"
