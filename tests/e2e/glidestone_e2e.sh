@@ -22,7 +22,8 @@ for tool in xdotool xprop xwininfo import convert setxkbmap xkbcomp; do
 done
 WORK=$(mktemp -d)
 trap 'stop_program; rm -rf "$WORK"' EXIT
-# off_switches, pixel, eventually, switches_off, pixel_is: reading the window from a screenshot.
+# main_window, eventually_window, off_switches, pixel, eventually, switches_off, pixel_is: finding
+# the window and reading it from a screenshot.
 # shellcheck source=../shell/window_pixels.sh
 . "$(dirname "$0")/../shell/window_pixels.sh"
 # stop_program, wait_for, wait_exit: the program under test.
@@ -48,17 +49,6 @@ in_order() {
     [ -n "$m" ] || { fail "missing or out of order in $(basename "$f"): $p"; return 1; }
     n=$m
   done
-}
-
-# The main window's id, once it is mapped (waits up to SECONDS).
-main_window() {
-  local i w
-  for i in $(seq $(( $1 * 10 ))); do
-    w=$(xdotool search --onlyvisible --name '^Nudgewell$' 2>/dev/null | head -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
 }
 
 pointer() { xdotool getmouselocation 2>/dev/null | awk '{print $1, $2}'; }
@@ -587,17 +577,6 @@ case_closing_the_main_window_over_the_setup_guide_ends_the_program() {
     wait_exit 30 || return 1
     [ "$RC" -eq 0 ] || fail "exit status $RC at the next start" || return 1
   done
-}
-
-# eventually_window PATTERN SECONDS: the id of a mapped window whose title matches.
-eventually_window() {
-  local i w
-  for i in $(seq $(( $2 * 10 ))); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
 }
 
 # The server's key map, compared before and after a run.

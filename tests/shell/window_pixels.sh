@@ -1,5 +1,20 @@
-# Reading a window the way a person sees it, from a screenshot of it on the X server (sourced by
-# the end-to-end tests). WORK must name a scratch folder.
+# Finding the program's window on the X server and reading it the way a person sees it, from a
+# screenshot (sourced by the end-to-end tests). WORK must name a scratch folder.
+
+# eventually_window PATTERN SECONDS: the id of a mapped window whose title matches.
+eventually_window() {
+  local i w
+  for i in $(seq $(( $2 * 10 ))); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# main_window SECONDS: the main window's id, once it is mapped (under wine, the desktop's own
+# window is "Nudgewell - Wine desktop" and does not match).
+main_window() { eventually_window '^Nudgewell$' "$1"; }
 
 # off_switches WINDOW: the centres "x y" of the switches that are off in the dark theme, top to
 # bottom, in window coordinates (a switch's off track is the only #2A2A2A area at least 18 wide

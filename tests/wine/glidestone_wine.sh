@@ -60,17 +60,6 @@ start_program() {
   PID=$!
 }
 
-# The program's window on the X side (the desktop's own window is titled "Nudgewell - Wine desktop").
-main_window() {
-  local i w
-  for i in $(seq $(( $1 * 10 ))); do
-    w=$(xdotool search --onlyvisible --name '^Nudgewell$' 2>/dev/null | head -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-
 # client_size: "W H" of the program's client area as Windows has it.
 client_size() { probe info Nudgewell | awk '/^client / {print $2, $3}'; }
 client_is() { [ "$(client_size)" = "$1" ]; }
