@@ -76,36 +76,56 @@ if [ -f "$prefix/.complete" ]; then
   echo "$prefix"; exit 0
 fi
 
-# Debian's source package of the installed version: fetched once into the cache through a
-# temporary deb-src entry beside the machine's own, which is removed again afterwards.
+# Debian's source package of the installed version, fetched once into the cache as the invoking
+# user, with an apt configuration of its own: a sources file made from the machine's Debian entries
+# turned into deb-src (same addresses, suites, components and keyring), and apt's lists and cache in
+# a folder of the cache. Nothing under /etc is written and the system's package lists are untouched.
 src_store="$cache/qt6-base-source-${version//[^A-Za-z0-9.]/_}"
 dsc_glob="$src_store/qt6-base_*.dsc"
 if ! compgen -G "$dsc_glob" >/dev/null; then
   command -v apt-get >/dev/null || fail "apt-get is missing: cannot fetch Debian's source of qt6-base $version"
   say "fetching Debian's source of qt6-base $version"
-  list=/etc/apt/sources.list.d/nudgewell-qt6-source.sources
-  remove_list() { rm -f "$list" "${list%.sources}.list"; apt-get update -qq >/dev/null 2>&1 || true; }
-  trap remove_list EXIT
-  : >"$list"
-  # deb822 files become deb-src stanzas with the same addresses, suites and keyring.
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ "$f" = "$list" ] && continue
-    grep -qi '^Enabled: *no' "$f" && continue
-    awk 'BEGIN{RS=""; ORS="\n\n"} /Types:[ \t]*([^\n]*[ \t])?deb([ \t]*\n|[ \t]+[^\n]*\n)/ && /debian/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f" >>"$list"
+  aptdir="$cache/apt"
+  rm -rf "$aptdir"
+  mkdir -p "$aptdir/sources.list.d" "$aptdir/lists/partial" "$aptdir/cache/archives/partial"
+  etc=$(apt-config shell d Dir::Etc/d | sed -n "s/^d='\(.*\)'$/\1/p")
+  etc=${etc:-/etc/apt/}
+  parts=$(apt-config shell d Dir::Etc::sourceparts/d | sed -n "s/^d='\(.*\)'$/\1/p")
+  main=$(apt-config shell d Dir::Etc::sourcelist/f | sed -n "s/^d='\(.*\)'$/\1/p")
+  parts=${parts:-${etc}sources.list.d/}
+  main=${main:-${etc}sources.list}
+  # deb822 files: their deb stanzas of Debian's archive become deb-src stanzas.
+  for f in "$parts"/*.sources; do
+    [ -f "$f" ] || continue
+    awk 'BEGIN{RS=""; ORS="\n\n"}
+         tolower($0) ~ /(^|\n)enabled:[ \t]*no/ { next }
+         /Types:[ \t]*([^\n]*[ \t])?deb([ \t]*\n|[ \t]+[^\n]*\n)/ && /debian/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+      "$f" >>"$aptdir/sources.list.d/debian-src.sources"
   done
-  # One-line entries (sources.list) likewise.
-  if [ -f /etc/apt/sources.list ]; then
-    grep -E '^[[:space:]]*deb[[:space:]]' /etc/apt/sources.list | sed 's/^[[:space:]]*deb/deb-src/' >"${list%.sources}.list" || true
-  fi
-  [ -s "$list" ] || [ -s "${list%.sources}.list" ] || fail "no Debian package source to add a deb-src entry to"
-  apt-get update -qq >/dev/null || fail "apt-get update failed with the deb-src entry"
+  # One-line entries (sources.list and *.list) likewise.
+  for f in "$main" "$parts"/*.list; do
+    [ -f "$f" ] || continue
+    grep -E '^[[:space:]]*deb[[:space:]].*debian' "$f" | sed 's/^[[:space:]]*deb/deb-src/' \
+      >>"$aptdir/sources.list.d/debian-src.list" || true
+  done
+  [ -s "$aptdir/sources.list.d/debian-src.sources" ] || [ -s "$aptdir/sources.list.d/debian-src.list" ] \
+    || fail "no Debian package source in $main or $parts to make a deb-src entry from"
+  apt_opts=(
+    -o Dir::Etc::sourcelist="$aptdir/sources.list.d/none.list"
+    -o Dir::Etc::sourceparts="$aptdir/sources.list.d"
+    -o Dir::State::Lists="$aptdir/lists"
+    -o Dir::Cache="$aptdir/cache"
+    -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
+    # As root apt would download as its own user, who cannot enter the cache folder.
+    -o APT::Sandbox::User="$(id -un)"
+  )
+  apt-get "${apt_opts[@]}" update -qq >"$aptdir/update.log" 2>&1 \
+    || { cat "$aptdir/update.log" >&2; fail "apt-get update of the deb-src entries failed"; }
   tmp=$(mktemp -d "$cache/fetch.XXXXXX")
-  # (apt's own user cannot enter the cache folder, so apt warns that it downloads as root.)
-  (cd "$tmp" && apt-get source -qq --download-only "qt6-base=$version" >/dev/null 2>"$tmp.log") \
+  (cd "$tmp" && apt-get "${apt_opts[@]}" source -qq --download-only "qt6-base=$version" >/dev/null 2>"$tmp.log") \
     || { cat "$tmp.log" >&2; rm -rf "$tmp" "$tmp.log"; fail "apt-get source qt6-base=$version failed"; }
   rm -f "$tmp.log"
-  remove_list; trap - EXIT
-  rm -rf "$src_store"; mv "$tmp" "$src_store"
+  rm -rf "$aptdir" "$src_store"; mv "$tmp" "$src_store"
 fi
 
 work="$cache/$name.work"
