@@ -16,7 +16,8 @@ cd "$(dirname "$0")/.."
 say() { echo "qt-windows: $*" >&2; }
 fail() { say "$*"; exit 1; }
 
-cache=${NUDGEWELL_CACHE:-${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/nudgewell}
+home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+cache=${NUDGEWELL_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/nudgewell}
 jobs=${NUDGEWELL_QT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 for tool in cmake ninja x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix dpkg-source dpkg-query; do

@@ -16,9 +16,14 @@ seconds=30
 targets=()
 while [ $# -gt 0 ]; do
   case $1 in
-    --seconds) seconds=$2; shift 2 ;;
+    --seconds)
+      case ${2:-} in
+        ''|*[!0-9]*) echo "fuzz: --seconds needs a whole number of seconds" >&2; sed -n '8,11s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+      esac
+      seconds=$2; shift 2 ;;
     -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
-    *) targets+=("$1"); shift ;;
+    preferences|record_form|command_line) targets+=("$1"); shift ;;
+    *) echo "fuzz: unknown target or option: $1" >&2; sed -n '8,11s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
   esac
 done
 [ ${#targets[@]} -gt 0 ] || targets=(preferences record_form command_line)

@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+# NUDGEWELL_JOBS sets the parallel jobs of the build and the tests (default: nproc).
+jobs=${NUDGEWELL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 started0=$SECONDS
 bash scripts/deps.sh test

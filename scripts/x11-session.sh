@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
 # Runs one command inside a private X session: Xvfb plus the openbox window manager.
 # Usage: scripts/x11-session.sh [--no-wm] COMMAND [ARGS...]
+#   --no-wm    no window manager, only the X server
+#   -h, --help this text
 # The command gets DISPLAY of a server this session started itself: Xvfb picks a free display
 # number (-displayfd) and writes it only once it holds that number's sockets, so sessions started
 # at the same moment each get a server of their own, or fail. Only this session's servers are
-# stopped afterwards, by pid; the command's exit status is returned.
+# stopped afterwards, by pid; the command's exit status is returned. The display is printed on
+# standard error ("x11-session: DISPLAY=:N"), so the window can be looked at meanwhile
+# (import -display :N -window root shot.png). SIGINT and SIGTERM go on to the command; the servers
+# are stopped once it has ended.
 set -u
 
+usage() { sed -n '2,13s/^# \{0,1\}//p' "$0"; }
 wm=1
-if [ "${1:-}" = "--no-wm" ]; then wm=0; shift; fi
-[ $# -gt 0 ] || { echo "usage: $0 [--no-wm] COMMAND [ARGS...]" >&2; exit 2; }
+case ${1:-} in
+  -h|--help) usage; exit 0 ;;
+  --no-wm) wm=0; shift ;;
+esac
+[ $# -gt 0 ] || { usage >&2; exit 2; }
+case $1 in -*) echo "x11-session: unknown option $1" >&2; usage >&2; exit 2 ;; esac
 
 fail() { echo "x11-session: $*" >&2; exit 1; }
 tools="Xvfb xdpyinfo"
@@ -47,7 +57,13 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+# Until the command runs, a stop ends the session at once; then it goes on to the command.
+command_pid=
+forward() {
+  if [ -n "$command_pid" ]; then kill "-$1" "$command_pid" 2>/dev/null; else exit $((128 + $2)); fi
+}
+trap 'forward INT 2' INT
+trap 'forward TERM 15' TERM
 
 # Xvfb writes its display number to the pipe once it accepts connections; it closes the pipe
 # without a number when it cannot start.
@@ -87,6 +103,16 @@ if [ "$wm" = 1 ]; then
   done
 fi
 
-DISPLAY="$display" "$@"
-status=$?
+echo "x11-session: DISPLAY=$display" >&2
+# In the background, so that this shell answers a signal at once; wait returns early when one
+# comes (status above 128), so it waits again until the command has really ended. (A background
+# command keeps this shell's standard input and gets SIGINT's default action back, which bash
+# would otherwise set to ignored.)
+DISPLAY="$display" env --default-signal=INT,QUIT "$@" <&0 &
+command_pid=$!
+while :; do
+  wait "$command_pid"
+  status=$?
+  running "$command_pid" || break
+done
 exit $status

@@ -84,5 +84,48 @@ echo "displays: ${displays[*]}"
 unique=$(printf '%s\n' "${displays[@]}" | grep . | sort -u | wc -l | tr -d ' ')
 check "each session reports a display of its own (${displays[*]})" [ "$unique" = "$COUNT" ]
 
+# Each session told on standard error which display its command had.
+for i in $(seq "$COUNT"); do
+  said=$(grep -o 'x11-session: DISPLAY=:[0-9]*' "$WORK/session.$i.log" | head -n 1)
+  check "session $i names its display on stderr (${displays[$((i - 1))]}), said: '$said'" \
+    [ "$said" = "x11-session: DISPLAY=${displays[$((i - 1))]}" ]
+done
+
+# A stop sent to the session alone (as timeout or a CI runner sends it) reaches the command at
+# once: the session ends with the command's status soon after, not when the command would have
+# ended by itself, and takes its server with it.
+for sig in TERM INT; do
+  # (A background job of this script would start with SIGINT ignored, which no trap can undo.)
+  env --default-signal=INT setsid bash "$SESSION" --no-wm bash -c 'echo "$$" >"$0/stopped.pid"; exec sleep 600' "$WORK" \
+    >"$WORK/stop.log" 2>&1 </dev/null &
+  session=$!
+  pids+=("$session")
+  for _ in $(seq 1200); do [ -s "$WORK/stopped.pid" ] && break; sleep 0.1; done
+  command_pid=$(cat "$WORK/stopped.pid" 2>/dev/null)
+  kill "-$sig" "$session"
+  # 120 s: only a session that waits for its command's own end (600 s) gets there.
+  for _ in $(seq 1200); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$session" 2>/dev/null; then
+    check "SIG$sig to the session ends it within 120 s" false
+    kill -KILL -- "-$session" 2>/dev/null
+  fi
+  s=0
+  wait "$session" || s=$?
+  [ "$sig" = TERM ] && want=143 || want=130
+  check "SIG$sig: the session ends with the command's status $want, got $s" [ "$s" = "$want" ]
+  check "SIG$sig: the command has ended" bash -c "! kill -0 ${command_pid:-0} 2>/dev/null"
+  left=$(pgrep -a -s "$session")
+  check "SIG$sig: the session leaves nothing running: $left" [ -z "$left" ]
+  rm -f "$WORK/stopped.pid"
+done
+pids=()
+
+# --help prints the usage and starts nothing; no command is a usage error.
+out=$(bash "$SESSION" --help 2>&1); s=$?
+check "--help exits 0 (got $s) with the usage" bash -c '[ "$0" = 0 ] && grep -q "^Usage: " <<<"$1"' "$s" "$out"
+check "--help starts no server" bash -c '! grep -q "^x11-session: DISPLAY=" <<<"$0"' "$out"
+s=0; bash "$SESSION" >/dev/null 2>&1 || s=$?
+check "no command: status 2, got $s" [ "$s" = 2 ]
+
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
