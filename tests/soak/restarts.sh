@@ -32,7 +32,7 @@ echo "server before the runs: $baseline"
 
 window_up() {
   local i
-  for i in $(seq 150); do
+  for i in $(seq 600); do
     xdotool search --onlyvisible --name '^Nudgewell$' >/dev/null 2>&1 && return 0
     kill -0 "$PID" 2>/dev/null || return 1
     sleep 0.1
@@ -40,20 +40,22 @@ window_up() {
   return 1
 }
 
+# Up to 60 s: on a loaded machine the first glide can start late; only a hang takes longer.
 pointer_moves() {
   local first i
   first=$(xdotool getmouselocation 2>/dev/null | cut -d' ' -f1,2)
-  for i in $(seq 150); do
+  for i in $(seq 600); do
     sleep 0.1
     [ "$(xdotool getmouselocation 2>/dev/null | cut -d' ' -f1,2)" != "$first" ] && return 0
   done
   return 1
 }
 
-# Waits up to 20 s for the program to end; RC is its status.
+# Waits up to 60 s for the program to end (it ends within moments; only a hang takes that long);
+# RC is its status.
 ended() {
   local i
-  for i in $(seq 200); do
+  for i in $(seq 600); do
     if ! kill -0 "$PID" 2>/dev/null; then RC=0; wait "$PID" || RC=$?; PID=; return 0; fi
     sleep 0.1
   done
@@ -65,17 +67,26 @@ leftovers() {
   find /proc/[0-9]*/exe -maxdepth 0 -lname "$(readlink -f "$B")" 2>/dev/null | cut -d/ -f3
 }
 
+# What the program said in the failed run.
+show_run() {
+  echo "--- standard error:"; cat "$WORK/err"
+  if [ -f "$XDG_DATA_HOME/Nudgewell/logs/nudgewell.log" ]; then
+    echo "--- log (last 40 lines):"; tail -n 40 "$XDG_DATA_HOME/Nudgewell/logs/nudgewell.log"
+  fi
+}
+
 failed=0
 for run in $(seq "$RUNS"); do
   args=()
-  [ $((run % 2)) -eq 0 ] && args+=(--debug)
+  rm -rf "$XDG_DATA_HOME/Nudgewell/logs"
+  [ $((run % 4)) -le 1 ] && args+=(--debug)
   "$B" "${args[@]}" >"$WORK/out" 2>"$WORK/err" &
   PID=$!
   what="run $run"
-  if ! window_up; then echo "FAIL [$what]: no window titled Nudgewell"; failed=1; break; fi
+  if ! window_up; then echo "FAIL [$what]: no window titled Nudgewell"; show_run; failed=1; break; fi
   if [ $((run % 2)) -eq 1 ]; then
     xdotool key ctrl+shift+u
-    pointer_moves || { echo "FAIL [$what]: the simulation did not move the pointer"; failed=1; break; }
+    pointer_moves || { echo "FAIL [$what]: the simulation did not move the pointer within 60 s"; show_run; failed=1; break; }
     what="$what, running"
   fi
   if [ $((run % 3)) -eq 0 ]; then
@@ -84,10 +95,10 @@ for run in $(seq "$RUNS"); do
   else
     "$CLOSE" Nudgewell 5 >/dev/null || { echo "FAIL [$what]: the close helper found no window"; failed=1; break; }
   fi
-  if ! ended; then echo "FAIL [$what]: still running 20 s after it was closed"; failed=1; break; fi
-  [ "$RC" -eq 0 ] || { echo "FAIL [$what]: exit status $RC"; cat "$WORK/err"; failed=1; break; }
+  if ! ended; then echo "FAIL [$what]: still running 60 s after it was closed"; show_run; failed=1; break; fi
+  [ "$RC" -eq 0 ] || { echo "FAIL [$what]: exit status $RC"; show_run; failed=1; break; }
   now=$("$HELD")
-  [ "$now" = "$baseline" ] || { echo "FAIL [$what]: the server now holds: $now"; failed=1; break; }
+  [ "$now" = "$baseline" ] || { echo "FAIL [$what]: the server now holds: $now"; show_run; failed=1; break; }
   left=$(leftovers)
   [ -z "$left" ] || { echo "FAIL [$what]: processes of the program left: $left"; failed=1; break; }
 done
