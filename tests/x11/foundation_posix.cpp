@@ -811,9 +811,7 @@ TEST(PreferencesLinks, ASaveGoesThroughLinksAndKeepsThePermissions) {
                 EXPECT_FALSE(fs::exists(bad));
             }
             EXPECT_EQ(saved.created, created);
-            ASSERT_EQ(saved.renamed.size(), 1u);
-            EXPECT_EQ(saved.renamed[0].first, tmp);
-            EXPECT_EQ(saved.renamed[0].second, file);
+            EXPECT_EQ(saved.renamed, (std::vector<std::pair<fs::path, fs::path>>{{tmp, file}}));
         } else {
             EXPECT_NE(saved.error.find(at(row.error)), std::string::npos) << saved.error;
             if (!row.file.empty()) {
