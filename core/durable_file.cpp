@@ -17,6 +17,11 @@ void write_durably(platform::FileSystem& files, const std::filesystem::path& pat
     write_all(*files.create(path), bytes);
 }
 
+void write_durably_like(platform::FileSystem& files, const std::filesystem::path& path, const std::string& bytes,
+                        const std::filesystem::path& like) {
+    write_all(*files.create_replacement(path, like), bytes);
+}
+
 void replace_durably(platform::FileSystem& files, const std::filesystem::path& file, const std::string& bytes) {
     const std::filesystem::path target = files.replacement_target(file);
     std::filesystem::path tmp = target;

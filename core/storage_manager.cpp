@@ -93,10 +93,10 @@ void save_preferences(const json& preferences) {
         throw std::runtime_error("Preferences not saved: the preferences file cannot be read (" + stored.error + ")");
     }
     if (stored.outcome == ReadOutcome::Invalid || stored.outcome == ReadOutcome::LoadedInPart) {
-        // Keep what the user had before it is replaced.
+        // Keep what the user had before it is replaced, as private as it was.
         fs::path bad = file;
         bad += ".bad";
-        write_durably(files(), bad, stored.bytes);
+        write_durably_like(files(), bad, stored.bytes, file);
     }
     json existing = std::move(stored.record);
     for (auto it = preferences.begin(); it != preferences.end(); ++it) existing[it.key()] = it.value();

@@ -22,7 +22,8 @@ inline constexpr std::size_t MAX_PREFERENCES_NESTING = 100;
 nlohmann::ordered_json load_preferences();
 // Merges preferences into the stored record and replaces the file atomically; throws on failure
 // (the file then keeps its previous content). A file that could not be read is never replaced;
-// one that was read but not wholly loaded is kept beside it as preferences.json.bad first.
+// one that was read but not wholly loaded is kept beside it as preferences.json.bad first, with
+// its permissions.
 void save_preferences(const nlohmann::ordered_json& preferences);
 bool is_onboarding_complete();
 void set_onboarding_complete();

@@ -30,8 +30,11 @@ public:
     virtual std::unique_ptr<OutputFile> create(const std::filesystem::path& path) = 0;
     // The file a replacement of path must be renamed over: path itself, or, where the system keeps
     // symbolic links and path is one, the file it finally names (through links to links), so that
-    // the link stays a link. Throws std::system_error when a link cannot be followed to the end
-    // (it names nothing, or links form a loop).
+    // the link stays a link; when that file does not exist yet, the name it will have, in the
+    // folder the last link names. Throws std::system_error when a link cannot be followed to the
+    // end (a loop, a file or a missing folder on the way) and, where the system keeps permissions
+    // in the file, when the file exists and this user may not write it (as the system decides:
+    // root may write any file).
     virtual std::filesystem::path replacement_target(const std::filesystem::path& path) = 0;
     // Opens path for writing, created or emptied, as the replacement of the file replaced: it gets
     // replaced's permissions where the system keeps them in the file and replaced exists, else

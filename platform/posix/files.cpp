@@ -17,6 +17,39 @@ namespace {
     throw std::system_error(error ? error : EIO, std::generic_category(), what);
 }
 
+// The most links one name is followed through, as the system's own limit (Linux's 40).
+constexpr int max_links = 40;
+
+// What the link at path names, as written in it.
+std::filesystem::path link_target(const std::filesystem::path& path, const std::string& what) {
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) throw_errno(errno, what);
+        if (static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+// path with every link and "." or ".." in it resolved; it must exist.
+std::filesystem::path resolved(const std::filesystem::path& path, const std::string& what) {
+    char* full = ::realpath(path.c_str(), nullptr);
+    if (full == nullptr) throw_errno(errno, what);
+    std::filesystem::path result(full);
+    std::free(full);
+    return result;
+}
+
+// path itself, when this user may write it, as the system decides for the process's effective
+// user (root may write any file); a file that may not be written is never replaced either.
+std::filesystem::path may_write(std::filesystem::path path) {
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) throw_errno(errno, "cannot write " + path.string());
+    return path;
+}
+
 // The bytes wait in the process until flush() hands them to the system.
 class PosixOutputFile final : public OutputFile {
 public:
@@ -67,39 +100,51 @@ public:
     }
 
     // Only a path that is itself a link is resolved; any other path (a missing file included) is
-    // replaced where it is named, as before.
+    // replaced where it is named. The links are followed one by one, as opening the path would
+    // follow them, so that a link naming a file not made yet leads to where that file would be.
     std::filesystem::path replacement_target(const std::filesystem::path& path) override {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
             if (errno == ENOENT) return path;
             throw_errno(errno, "cannot examine " + path.string());
         }
-        if (!S_ISLNK(st.st_mode)) return path;
-        // realpath follows every link to the end, relative ones from their own folder, and fails
-        // on a link that names nothing (ENOENT, ENOTDIR) and on a loop (ELOOP).
-        char* resolved = ::realpath(path.c_str(), nullptr);
-        if (resolved == nullptr) throw_errno(errno, "cannot follow the link " + path.string());
-        std::filesystem::path target(resolved);
-        std::free(resolved);
-        return target;
+        if (!S_ISLNK(st.st_mode)) return may_write(path);
+        const std::string cannot_follow = "cannot follow the link " + path.string();
+        std::filesystem::path current = path;
+        for (int followed = 0; followed < max_links; ++followed) {
+            const std::filesystem::path next = link_target(current, cannot_follow);
+            current = next.is_absolute() ? next : current.parent_path() / next;
+            if (::lstat(current.c_str(), &st) == 0) {
+                if (S_ISLNK(st.st_mode)) continue;
+                return may_write(resolved(current, cannot_follow));
+            }
+            if (errno != ENOENT) throw_errno(errno, cannot_follow);
+            // The name is free: the file will be made there, in the folder the link names, which
+            // must exist (a link never makes a folder).
+            const std::filesystem::path name = current.filename();
+            if (name.empty() || name == "." || name == "..") throw_errno(EISDIR, cannot_follow);
+            const std::filesystem::path folder = current.parent_path().empty() ? "." : current.parent_path();
+            return resolved(folder, cannot_follow) / name;
+        }
+        throw_errno(ELOOP, cannot_follow);
     }
 
-    // The new file is created private, then given the replaced file's read, write and execute bits
-    // exactly (the process's umask does not apply), so 0444 stays 0444 and 0600 stays 0600. A file
-    // left at path by a save that was cut short (perhaps read-only by now) is removed first, so
-    // the new one is always a fresh file of this process's own.
+    // The new file is created exclusively (a name planted at path is never followed): private,
+    // then given the replaced file's read, write and execute bits exactly (the process's umask
+    // does not apply), so 0444 stays 0444 and 0600 stays 0600; without a replaced file it has the
+    // mode of any new file. A file left at path by a save that was cut short (perhaps read-only by
+    // now) is removed first, so the new one is always a fresh file of this process's own.
     std::unique_ptr<OutputFile> create_replacement(const std::filesystem::path& path,
                                                    const std::filesystem::path& replaced) override {
         struct stat st {};
-        if (::stat(replaced.c_str(), &st) != 0) {
-            if (errno == ENOENT) return create(path);
-            throw_errno(errno, "cannot examine " + replaced.string());
-        }
+        const bool replacing = ::stat(replaced.c_str(), &st) == 0;
+        if (!replacing && errno != ENOENT) throw_errno(errno, "cannot examine " + replaced.string());
         ::unlink(path.c_str());  // nothing there is the usual case; anything left makes the open fail
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0644);
         if (fd < 0) throw_errno(errno, "cannot open " + path.string());
         auto file = std::make_unique<PosixOutputFile>(path, fd);
-        if (::fchmod(fd, st.st_mode & 0777) != 0) throw_errno(errno, "cannot set the permissions of " + path.string());
+        if (replacing && ::fchmod(fd, st.st_mode & 0777) != 0)
+            throw_errno(errno, "cannot set the permissions of " + path.string());
         return file;
     }
 

@@ -751,28 +751,45 @@ TEST(VarnelAppWithTheMainScreen, OneActivityLevelMoveSavesSixTimesAndAFailedSave
     });
 }
 
-// A preferences file that is a link naming nothing: the change takes effect, its save fails with
-// one ERROR line that names the link, and the link stays as it was, still naming nothing.
-TEST(VarnelAppWithTheMainScreen, ASaveThroughALinkThatNamesNothingIsReported) {
-    AppRig rig(std::nullopt, /*real_screen=*/true);
-    const guitest::fs::path prefs = config::PREFERENCES_FILE();
-    const guitest::fs::path target = prefs.parent_path() / "gone" / "preferences.json";
-    guitest::fs::create_symlink(target, prefs);
-    rig.with_screen<ui::MainScreen>([&](ui::MainScreen& screen) {
-        LogCapture log("__main__");
-        testing::internal::CaptureStderr();
-        QTest::mouseClick(screen.setting_rows.at("switch_tabs")->modern_switch()->toggle_switch(), Qt::LeftButton);
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(rig.app->state.switch_tabs.load()) << "the change stays";
-        const std::string line =
-            "Exception in event handler: cannot follow the link " + prefs.string() + ": No such file or directory";
-        EXPECT_EQ(log.messages(spdlog::level::err), std::vector<std::string>{line});
-        EXPECT_NE(err.find(line), std::string::npos) << err;
-    });
-    EXPECT_TRUE(guitest::fs::is_symlink(prefs));
-    std::error_code ec;
-    EXPECT_EQ(guitest::fs::read_symlink(prefs, ec), target);
-    EXPECT_FALSE(guitest::fs::exists(target.parent_path()));
+// A preferences file that is a link naming no file yet: the change takes effect, and the save
+// makes the file where the link names it, in a folder that exists, the link staying a link; a
+// link into a folder that does not exist fails the save with one ERROR line that names the link,
+// and the link stays as it was, still naming nothing.
+TEST(VarnelAppWithTheMainScreen, ASaveThroughALinkThatNamesNoFileYetMakesTheFileOrIsReported) {
+    for (const bool folder_there : {true, false}) {
+        SCOPED_TRACE(folder_there ? "the folder is there" : "the folder is missing");
+        AppRig rig(std::nullopt, /*real_screen=*/true);
+        const guitest::fs::path prefs = config::PREFERENCES_FILE();
+        const guitest::fs::path target = prefs.parent_path() / "elsewhere" / "preferences.json";
+        if (folder_there) guitest::fs::create_directory(target.parent_path());
+        guitest::fs::create_symlink(target, prefs);
+        rig.with_screen<ui::MainScreen>([&](ui::MainScreen& screen) {
+            LogCapture log("__main__");
+            testing::internal::CaptureStderr();
+            QTest::mouseClick(screen.setting_rows.at("switch_tabs")->modern_switch()->toggle_switch(), Qt::LeftButton);
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(rig.app->state.switch_tabs.load()) << "the change stays";
+            if (folder_there) {
+                EXPECT_EQ(log.messages(spdlog::level::err), std::vector<std::string>{});
+                EXPECT_TRUE(log.contains("Preferences saved"));
+            } else {
+                const std::string line = "Exception in event handler: cannot follow the link " + prefs.string() +
+                                         ": No such file or directory";
+                EXPECT_EQ(log.messages(spdlog::level::err), std::vector<std::string>{line});
+                EXPECT_NE(err.find(line), std::string::npos) << err;
+                EXPECT_FALSE(log.contains("Preferences saved"));
+            }
+        });
+        EXPECT_TRUE(guitest::fs::is_symlink(prefs));
+        std::error_code ec;
+        EXPECT_EQ(guitest::fs::read_symlink(prefs, ec), target);
+        if (folder_there) {
+            EXPECT_TRUE(guitest::fs::is_regular_file(guitest::fs::symlink_status(target)));
+            EXPECT_EQ(rig.stored()["switch_tabs"], true);
+        } else {
+            EXPECT_FALSE(guitest::fs::exists(target.parent_path()));
+        }
+    }
 }
 
 TEST(VarnelAppWithTheMainScreen, AStartBeforeTheScreenExistsShowsEndOnTheRealButton) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -598,46 +599,149 @@ std::vector<std::string> temporary_files(const fs::path& folder) {
     return found;
 }
 
+// Who makes a save: whoever runs the test; a user who is not root (a test run as root hands the
+// test's folder to the unprivileged user nobody and becomes that user in the child that saves);
+// root (only a test run as root can show what root may do).
+enum class Saver { Anyone, NotRoot, Root };
+
+constexpr uid_t unprivileged_user = 65534;  // nobody
+
+// What a save made in a child process showed: its error ("" none), the files the file layer
+// created as replacements and the renames it made, in order, and whether a save was reported.
+struct SaveReport {
+    std::string error;
+    std::vector<fs::path> created;
+    std::vector<std::pair<fs::path, fs::path>> renamed;
+    bool reported = false;
+};
+
+// Saves {"theme": "light"} in a forked child, as the saver says, and reads back its report.
+SaveReport save_in_child(Saver saver, const fs::path& folder) {
+    const bool become_unprivileged = saver == Saver::NotRoot && geteuid() == 0;
+    const Child child = run_in_child([&] {
+        alarm(30);
+        if (become_unprivileged) {
+            if (lchown(folder.c_str(), unprivileged_user, unprivileged_user) != 0) _exit(70);
+            for (const auto& e : fs::recursive_directory_iterator(folder)) {
+                if (lchown(e.path().c_str(), unprivileged_user, unprivileged_user) != 0) _exit(70);
+            }
+            if (setgroups(0, nullptr) != 0 || setgid(unprivileged_user) != 0 || setuid(unprivileged_user) != 0)
+                _exit(71);
+        }
+        if (saver == Saver::NotRoot && (geteuid() == 0 || getegid() == 0)) _exit(72);
+        fakes::RecordingFiles files(platform::system_file_system());
+        UsingFiles use(files);
+        fakes::LogCapture capture("storage_manager");
+        std::string error;
+        try {
+            sm::save_preferences({{"theme", "light"}});
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        std::printf("report:error\t%s\n", error.c_str());
+        for (const auto& path : files.created) std::printf("report:created\t%s\n", path.c_str());
+        for (const auto& [from, to] : files.renamed) std::printf("report:renamed\t%s\t%s\n", from.c_str(), to.c_str());
+        for (const auto& message : capture.messages()) {
+            if (message.find("Preferences saved") != std::string::npos) std::printf("report:saved\t\n");
+        }
+        std::fflush(stdout);
+    });
+    EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0)
+        << "the saving child failed: status " << child.status << "\n" << child.err;
+    SaveReport report;
+    for (const std::string& line : split_lines(child.out)) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        const std::string kind = line.substr(0, tab), rest = line.substr(tab + 1);
+        if (kind == "report:error") report.error = rest;
+        else if (kind == "report:created") report.created.emplace_back(rest);
+        else if (kind == "report:renamed") report.renamed.emplace_back(rest.substr(0, rest.find('\t')), rest.substr(rest.find('\t') + 1));
+        else if (kind == "report:saved") report.reported = true;
+    }
+    return report;
+}
+
 // A save through what stands at the preferences path (data/preferences.json): a link to a file, a
-// relative link to a link to a file, a link that names nothing, a loop, a file of a given mode.
-// A save that works replaces the file at the end of the links, its temporary file made beside
-// that one, every link staying as it was and the file keeping its permission bits (the umask does
-// not apply); a new file gets the mode of any new file. A save that fails leaves every file and
-// link whole, leaves no temporary file and reports no save, and its error (the text of the
-// handler's ERROR line) says why.
+// relative link to a link to a file, a link that names no file yet, a link that cannot be
+// followed, a file of a given mode, something left at the temporary file's name. A save that
+// works replaces the file at the end of the links (or makes it, in the folder the last link
+// names), its temporary file made afresh beside that one, every link staying as it was and the
+// file keeping its read, write and execute bits (the umask does not apply); a new file gets the
+// mode of any new file, and the copy kept of a file that holds no record gets that file's bits. A
+// file the saver may not write is not replaced. A save that fails leaves every file and link
+// whole, leaves no temporary file and reports no save, and its error (the text of the handler's
+// ERROR line) says why.
 TEST(PreferencesLinks, ASaveGoesThroughLinksAndKeepsThePermissions) {
-    struct Row {
-        const char* what;
-        std::vector<std::pair<std::string, std::string>> links;  // name -> target; "@/" is in the test folder
-        std::string file;                                        // the file the record is in; "" none
-        mode_t mode;                                             // its mode before the save
-        bool block;  // the file's folder cannot take a new file
-        std::string error;  // "" the save works; else a part of its error
-    };
     const std::string prefs = "data/preferences.json";
-    const std::vector<Row> rows = {
-        {"link to a file", {{prefs, "@/kept/real.json"}}, "kept/real.json", 0640, false, ""},
-        {"relative link to a link to a file",
-         {{prefs, "next.json"}, {"data/next.json", "../kept/real.json"}}, "kept/real.json", 0644, false, ""},
-        {"link to a read-only file", {{prefs, "@/kept/real.json"}}, "kept/real.json", 0444, false, ""},
-        {"read-only file", {}, prefs, 0444, false, ""},
-        {"private file", {}, prefs, 0600, false, ""},
-        {"group-writable file", {}, prefs, 0664, false, ""},
-        {"no file yet", {}, "", 0, false, ""},
-        {"link that names nothing", {{prefs, "@/kept/missing.json"}}, "", 0, false,
-         "cannot follow the link @/" + prefs + ": No such file or directory"},
-        {"link through a file", {{prefs, "@/kept/real.json/preferences.json"}}, "kept/real.json", 0644, false,
-         "cannot follow the link @/" + prefs + ": Not a directory"},
-        {"link loop", {{prefs, "loop.json"}, {"data/loop.json", "preferences.json"}}, "", 0, false,
-         "the preferences file cannot be read (cannot open @/" + prefs + ": Too many levels of symbolic links)"},
-        {"link into a folder that cannot be written", {{prefs, "@/kept/real.json"}}, "kept/real.json", 0644, true,
-         "cannot open @/kept/real.json.tmp: "},
-    };
     const std::string old_bytes = R"({"theme": "dark", "kept": 1})";
     const std::string new_bytes = "{\n  \"theme\": \"light\",\n  \"kept\": 1\n}";
+    const std::string fresh_bytes = "{\n  \"theme\": \"light\"\n}";
+    enum class Left { Nothing, ReadOnlyFile, LinkToAnotherFile };  // at the temporary file's name
+    struct Row {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links = {};  // name -> target; "@/": the test folder
+        std::string file = "";   // the file the record is in; "" none
+        mode_t mode = 0;         // its mode before the save
+        mode_t kept = 0;         // the mode of the file a save that works leaves
+        std::string bytes = "";  // what the file holds; "" a record
+        std::string made = "";   // the file a save makes where there was none; "" the preferences path
+        Left left = Left::Nothing;
+        Saver saver = Saver::Anyone;
+        bool block = false;      // the file's folder cannot take a new file
+        std::string error = "";  // "" the save works; else a part of its error
+    };
+    const std::vector<Row> rows = {
+        {.what = "link to a file", .links = {{prefs, "@/kept/real.json"}}, .file = "kept/real.json", .mode = 0640,
+         .kept = 0640},
+        {.what = "relative link to a link to a file",
+         .links = {{prefs, "next.json"}, {"data/next.json", "../kept/real.json"}},
+         .file = "kept/real.json", .mode = 0644, .kept = 0644},
+        {.what = "link to a read-only file, saved by root", .links = {{prefs, "@/kept/real.json"}},
+         .file = "kept/real.json", .mode = 0444, .kept = 0444, .saver = Saver::Root},
+        {.what = "link to a read-only file, saved by a user who may not write it",
+         .links = {{prefs, "@/kept/real.json"}}, .file = "kept/real.json", .mode = 0444, .saver = Saver::NotRoot,
+         .error = "cannot write @/kept/real.json: Permission denied"},
+        {.what = "read-only file, saved by root", .file = prefs, .mode = 0444, .kept = 0444, .saver = Saver::Root},
+        {.what = "read-only file, saved by a user who may not write it", .file = prefs, .mode = 0444,
+         .saver = Saver::NotRoot, .error = "cannot write @/" + prefs + ": Permission denied"},
+        {.what = "private file", .file = prefs, .mode = 0600, .kept = 0600},
+        {.what = "group-writable file", .file = prefs, .mode = 0664, .kept = 0664},
+        {.what = "file with execute bits and none for others", .file = prefs, .mode = 0750, .kept = 0750},
+        {.what = "set-group-ID file: that bit is not carried over", .file = prefs, .mode = 02644, .kept = 0644},
+        {.what = "private file that holds no record", .file = prefs, .mode = 0600, .kept = 0600,
+         .bytes = "not json {"},
+        {.what = "no file yet", .kept = 0644},
+        {.what = "no file yet, a read-only temporary file left by a killed save", .kept = 0644,
+         .left = Left::ReadOnlyFile, .saver = Saver::NotRoot},
+        {.what = "a read-only temporary file left by a killed save", .file = prefs, .mode = 0644, .kept = 0644,
+         .left = Left::ReadOnlyFile, .saver = Saver::NotRoot},
+        {.what = "no file yet, a link planted at the temporary file's name", .kept = 0644,
+         .left = Left::LinkToAnotherFile},
+        {.what = "link that names no file yet", .links = {{prefs, "@/kept/missing.json"}}, .kept = 0644,
+         .made = "kept/missing.json"},
+        {.what = "relative link to a link that names no file yet",
+         .links = {{prefs, "next.json"}, {"data/next.json", "../kept/missing.json"}}, .kept = 0644,
+         .made = "kept/missing.json"},
+        {.what = "link into a missing folder", .links = {{prefs, "@/gone/missing.json"}},
+         .error = "cannot follow the link @/" + prefs + ": No such file or directory"},
+        {.what = "link through a file", .links = {{prefs, "@/kept/real.json/preferences.json"}},
+         .file = "kept/real.json", .mode = 0644, .error = "cannot follow the link @/" + prefs + ": Not a directory"},
+        {.what = "link loop", .links = {{prefs, "loop.json"}, {"data/loop.json", "preferences.json"}},
+         .error = "the preferences file cannot be read (cannot open @/" + prefs +
+                  ": Too many levels of symbolic links)"},
+        {.what = "link into a folder that cannot be written", .links = {{prefs, "@/kept/real.json"}},
+         .file = "kept/real.json", .mode = 0644, .block = true, .error = "cannot open @/kept/real.json.tmp: "},
+    };
+    const std::string other_bytes = "another file";
+    const bool root = geteuid() == 0;
     const mode_t old_umask = umask(022);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        if (row.saver == Saver::Root && !root) {
+            // Only root may write a file without a write bit; an ordinary user cannot show that.
+            std::printf("[   NOTE   ] row \"%s\" runs only as root; this run is not root\n", row.what);
+            continue;
+        }
         TempDir dir{"links"};
         auto at = [&](std::string text) {
             const std::string folder = dir.path.string();
@@ -649,67 +753,78 @@ TEST(PreferencesLinks, ASaveGoesThroughLinksAndKeepsThePermissions) {
         fs::create_directories(dir.path / "kept");
         config::init(dir.path / "data");
         for (const auto& [name, target] : row.links) fs::create_symlink(at(target), dir.path / name);
-        const fs::path file = row.file.empty() ? dir.path / prefs : dir.path / row.file;
+        const fs::path file = dir.path / (!row.file.empty() ? row.file : !row.made.empty() ? row.made : prefs);
+        const std::string bytes = row.bytes.empty() ? old_bytes : row.bytes;
         if (!row.file.empty()) {
-            write_bytes(file, old_bytes);
+            write_bytes(file, bytes);
             ASSERT_EQ(chmod(file.c_str(), row.mode), 0);
+            ASSERT_EQ(mode_of(file), row.mode);
         }
-        const bool root = geteuid() == 0;
+        fs::path tmp = file;
+        tmp += ".tmp";
+        const fs::path other = dir.path / "kept/other.json";
+        if (row.left == Left::ReadOnlyFile) {
+            write_bytes(tmp, "{\"theme\": \"da");
+            ASSERT_EQ(chmod(tmp.c_str(), 0444), 0);
+        } else if (row.left == Left::LinkToAnotherFile) {
+            write_bytes(other, other_bytes);
+            fs::create_symlink(other, tmp);
+        }
         if (row.block) {
             // Root writes into any folder: for root a folder in the temporary file's place stops it.
-            if (root) fs::create_directories(file.parent_path() / (file.filename().string() + ".tmp") / "blocker");
+            if (root) fs::create_directories(tmp / "blocker");
             else ASSERT_EQ(chmod(file.parent_path().c_str(), 0555), 0);
         }
 
-        fakes::RecordingFiles files(platform::system_file_system());
-        std::string error;
-        {
-            UsingFiles use(files);
-            fakes::LogCapture capture("storage_manager");
-            try {
-                sm::save_preferences({{"theme", "light"}});
-            } catch (const std::exception& e) {
-                error = e.what();
-            }
-            if (!row.error.empty()) {
-                for (const auto& message : capture.messages())
-                    EXPECT_EQ(message.find("Preferences saved"), std::string::npos) << message;
-            }
-        }
+        const SaveReport saved = save_in_child(row.saver, dir.path);
+
         if (row.block) {
-            if (root) fs::remove_all(file.parent_path() / (file.filename().string() + ".tmp"));
+            if (root) fs::remove_all(tmp);
             else chmod(file.parent_path().c_str(), 0755);
         }
-
         for (const auto& [name, target] : row.links) {
             EXPECT_TRUE(fs::is_symlink(dir.path / name)) << name;
             std::error_code ec;
             EXPECT_EQ(fs::read_symlink(dir.path / name, ec).string(), at(target)) << name;
         }
+        if (row.links.empty()) {
+            EXPECT_FALSE(fs::is_symlink(dir.path / prefs));
+        }
+        if (row.left == Left::LinkToAnotherFile) {
+            EXPECT_EQ(read_bytes(other), other_bytes);
+        }
         EXPECT_EQ(temporary_files(dir.path), std::vector<std::string>{});
+        const fs::path bad = dir.path / (prefs + ".bad");
+        EXPECT_EQ(saved.reported, row.error.empty());
         if (row.error.empty()) {
-            EXPECT_EQ(error, "");
-            EXPECT_EQ(read_bytes(file), row.file.empty() ? "{\n  \"theme\": \"light\"\n}" : new_bytes);
-            EXPECT_EQ(mode_of(file), row.file.empty() ? 0644u : row.mode);
-            fs::path tmp = file;
-            tmp += ".tmp";
-            EXPECT_EQ(files.created, std::vector<fs::path>{tmp});
-            ASSERT_EQ(files.renamed.size(), 1u);
-            EXPECT_EQ(files.renamed[0].first, tmp);
-            EXPECT_EQ(files.renamed[0].second, file);
+            EXPECT_EQ(saved.error, "");
+            const bool holds_a_record = !row.file.empty() && row.bytes.empty();
+            EXPECT_EQ(read_bytes(file), holds_a_record ? new_bytes : fresh_bytes);
+            EXPECT_EQ(mode_of(file), row.kept);
+            std::vector<fs::path> created{tmp};
+            if (!row.bytes.empty()) {
+                // The copy of what could not be loaded, made first, as private as the file was.
+                created.insert(created.begin(), bad);
+                EXPECT_EQ(read_bytes(bad), row.bytes);
+                EXPECT_EQ(mode_of(bad), row.mode & 0777);
+            } else {
+                EXPECT_FALSE(fs::exists(bad));
+            }
+            EXPECT_EQ(saved.created, created);
+            EXPECT_EQ(saved.renamed, (std::vector<std::pair<fs::path, fs::path>>{{tmp, file}}));
         } else {
-            EXPECT_NE(error.find(at(row.error)), std::string::npos) << error;
+            EXPECT_NE(saved.error.find(at(row.error)), std::string::npos) << saved.error;
             if (!row.file.empty()) {
-                EXPECT_EQ(read_bytes(file), old_bytes);
+                EXPECT_EQ(read_bytes(file), bytes);
                 EXPECT_EQ(mode_of(file), row.mode);
             }
             // Nothing was renamed, and nothing written but the temporary file beside the file at the
             // end of the links, where its folder cannot take it.
-            EXPECT_TRUE(files.renamed.empty());
-            fs::path tmp = file;
-            tmp += ".tmp";
-            EXPECT_EQ(files.created, row.block ? std::vector<fs::path>{tmp} : std::vector<fs::path>{});
+            EXPECT_TRUE(saved.renamed.empty());
+            EXPECT_EQ(saved.created, row.block ? std::vector<fs::path>{tmp} : std::vector<fs::path>{});
             EXPECT_FALSE(fs::exists(dir.path / "kept/missing.json"));
+            EXPECT_FALSE(fs::exists(dir.path / "gone"));
+            EXPECT_FALSE(fs::exists(bad));
         }
     }
     umask(old_umask);
