@@ -304,6 +304,38 @@ TEST(LoggingProcess, ConsoleThatCannotBeWrittenDoesNotStopTheProgram) {
     EXPECT_EQ(mine, (std::vector<std::string>{"first record", "second record"}));
 }
 
+// A log file that cannot be written (a full disk) loses only the file's lines: the console keeps
+// every record, the file's failure is reported once, as an ERROR line on the console, and the
+// program goes on.
+TEST(LoggingProcess, LogFileThatCannotBeWrittenKeepsTheConsoleLines) {
+    ASSERT_TRUE(fs::exists("/dev/full"));
+    TempDir dir{"full-file"};
+    fs::create_directories(dir.path / "logs");
+    fs::create_symlink("/dev/full", dir.path / "logs" / "nudgewell.log");
+    const Child child = run_in_child([&] {
+        config::init(dir.path);
+        setup_logging(true);
+        for (const char* message : {"first record", "second record", "third record"}) {
+            get_logger("full_check")->info(message);
+        }
+        terminate_process(0);
+    });
+    ASSERT_TRUE(WIFEXITED(child.status)) << "status " << child.status;
+    EXPECT_EQ(WEXITSTATUS(child.status), 0);
+    std::vector<std::string> mine;
+    int reports = 0;
+    for (const auto& line : split_lines(child.out)) {
+        const std::size_t at = line.find(" - full_check - ");
+        if (at != std::string::npos) mine.push_back(line.substr(at + 16));
+        if (line.find("cannot write to the log file") == std::string::npos) continue;
+        ++reports;
+        EXPECT_EQ(line.rfind("\x1b[31m[ERROR]\x1b[0m ", 0), 0u) << line;
+    }
+    EXPECT_EQ(mine, (std::vector<std::string>{"first record", "second record", "third record"})) << child.out;
+    EXPECT_EQ(reports, 1) << child.out;
+    EXPECT_EQ(child.err.find("cannot write to the log file"), std::string::npos) << child.err;
+}
+
 // A console whose reader has gone (glidestone --debug | head -1): after the process start's
 // preparation a console line fails like any other failed write; the process goes on, the file
 // keeps every record, and the exit is the program's own.
