@@ -6,10 +6,12 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "core/config.h"
@@ -64,12 +66,16 @@ LogRecord to_record(const spdlog::details::log_msg& msg) {
                      std::string(msg.payload.data(), msg.payload.size())};
 }
 
-// One output of the root sink. Called under the root sink's lock, one record at a time.
+// One output of the root sink. Called under the root sink's lock, one record at a time. A write
+// that fails throws; the other outputs get the record all the same.
 class Output {
 public:
     virtual ~Output() = default;
     virtual void write(const LogRecord& record) = 0;
     virtual void flush() = 0;
+    // Whether a failed write is reported once, as an ERROR record on the other outputs, rather than
+    // each time through the logger's error report on standard error.
+    virtual bool reports_failure_once() const { return false; }
 };
 
 // Standard output, the level tag coloured whether or not it is a terminal; flushed per record.
@@ -108,6 +114,7 @@ public:
         size_ += line.size();
     }
     void flush() override { out_.flush(); }
+    bool reports_failure_once() const override { return true; }
 
 private:
     void open() {
@@ -146,29 +153,76 @@ private:
 
 // The root of all loggers: every logger writes here, and logging set-up swaps the outputs.
 // It formats by itself, so spdlog's pattern and formatter settings never reach it.
+// Every output gets every record, whichever of them fails.
 class RootSink : public spdlog::sinks::sink {
 public:
     void log(const spdlog::details::log_msg& msg) override {
         std::lock_guard<std::mutex> guard(mutex_);
         if (outputs_.empty()) return;
-        LogRecord record = to_record(msg);
-        for (auto& out : outputs_) out->write(record);
+        const LogRecord record = to_record(msg);
+        std::exception_ptr failure;
+        std::vector<std::pair<const Slot*, std::string>> first_failures;
+        for (Slot& slot : outputs_) {
+            try {
+                slot.output->write(record);
+            } catch (...) {
+                if (!slot.output->reports_failure_once()) {
+                    if (!failure) failure = std::current_exception();
+                } else if (!slot.failure_reported) {
+                    slot.failure_reported = true;
+                    first_failures.emplace_back(&slot, text_of(std::current_exception()));
+                }
+            }
+        }
+        for (const auto& [slot, text] : first_failures) report(*slot, record.time, text);
+        // To the logger's own error report (standard error).
+        if (failure) std::rethrow_exception(failure);
     }
     void flush() override {
         std::lock_guard<std::mutex> guard(mutex_);
-        for (auto& out : outputs_) out->flush();
+        for (Slot& slot : outputs_) slot.output->flush();
     }
     void set_pattern(const std::string&) override {}
     void set_formatter(std::unique_ptr<spdlog::formatter>) override {}
 
     void set_outputs(std::vector<std::unique_ptr<Output>> outputs) {
         std::lock_guard<std::mutex> guard(mutex_);
-        outputs_ = std::move(outputs);
+        outputs_.clear();
+        for (auto& output : outputs) outputs_.push_back(Slot{std::move(output), false});
     }
 
 private:
+    struct Slot {
+        std::unique_ptr<Output> output;
+        bool failure_reported;
+    };
+
+    static std::string text_of(const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            return e.what();
+        } catch (...) {
+            return "a log output failed";
+        }
+    }
+
+    // The failed output's first failure, as an ERROR record on the other outputs.
+    void report(const Slot& failed, std::chrono::system_clock::time_point time, const std::string& what) {
+        const LogRecord note{spdlog::level::err, time, "logger",
+                             what + "; its later failures are not reported"};
+        for (Slot& slot : outputs_) {
+            if (&slot == &failed) continue;
+            try {
+                slot.output->write(note);
+            } catch (...) {
+                // That output's own failure shows with the record it failed on.
+            }
+        }
+    }
+
     std::mutex mutex_;
-    std::vector<std::unique_ptr<Output>> outputs_;
+    std::vector<Slot> outputs_;
 };
 
 struct Registry {

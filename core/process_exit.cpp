@@ -20,13 +20,17 @@ void set_exit_quiesce(std::function<void()> quiesce) {
     quiesce_hook() = new std::function<void()>(std::move(quiesce));
 }
 
-void prepare_process_end() {
+void quiesce_for_process_end() {
     if (auto* hook = quiesce_hook(); hook && *hook) {
         try {
             (*hook)();
         } catch (...) {
         }
     }
+}
+
+void prepare_process_end() {
+    quiesce_for_process_end();
     try {
         flush_logging();
     } catch (...) {

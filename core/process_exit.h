@@ -8,8 +8,13 @@
 // start-up.
 void set_exit_quiesce(std::function<void()> quiesce);
 
+// The keyboard quiesce alone (what set_exit_quiesce installed; nothing when none was). For an end
+// that must have the keys settled before anything that may wait on an outside reader (the
+// console, the log file) and flushes the logs itself afterwards. Call it once per thread.
+void quiesce_for_process_end();
+
 // What terminate_process does before the process ends: quiesce the keyboard, flush the logs and
-// the standard streams. For an end that the caller then brings about itself (by a signal).
+// the standard streams.
 void prepare_process_end();
 
 [[noreturn]] void terminate_process(int code);

@@ -101,18 +101,25 @@ void write_banner(bool debug) {
 // The controller once it is built; read by the thread that answers a request to end.
 std::atomic<VarnelApp*> g_app{nullptr};
 
-// A request from outside to end the process (a signal): the simulation stops and the hotkeys go
-// as in the emergency stop, the keyboard finishes its key group and puts back every key code it
-// borrowed, the logs are flushed; then the request itself ends the process. The window is left
-// to go with the process: closing it would end the event loop, whose own end (status 0) would
-// race the request's.
+// A request from outside to end the process (a signal): first the keyboard finishes its key group
+// and puts back every key code it borrowed, before anything that may wait on an outside reader
+// (a full console pipe, the log file) and is cut short by the request's bound; then the
+// simulation stops and the hotkeys go as in the emergency stop, the logs are flushed, and the
+// request itself ends the process. The window is left to go with the process: closing it would
+// end the event loop, whose own end (status 0) would race the request's.
 void end_on_request(const char* name) {
+    quiesce_for_process_end();
     try {
         logger()->warn(std::string(name) + " received - stopping automation and ending the process");
     } catch (...) {
     }
     if (VarnelApp* app = g_app.load()) app->stop_for_end_request();
-    prepare_process_end();
+    try {
+        flush_logging();
+    } catch (...) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+    }
 }
 
 }  // namespace

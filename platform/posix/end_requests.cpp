@@ -1,6 +1,7 @@
 // Signals that ask the process to end, handed from the signal handler to a thread of their own
 // through a pipe: the handler only writes the signal's number, which is safe at any moment; the
-// thread does the orderly end and then ends the process by the same signal.
+// thread does the orderly end and then ends the process by the same signal, or a second thread
+// does once the bound has passed.
 #include "platform/end_requests.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -52,13 +54,22 @@ const char* name_of(int signal) {
     std::_Exit(128 + signal);
 }
 
-void watch(int read_fd, std::function<void(const char*)>* orderly_end) {
+void watch(int read_fd, std::function<void(const char*)>* orderly_end, std::chrono::milliseconds bound) {
     unsigned char number = 0;
     for (;;) {
         const ssize_t n = ::read(read_fd, &number, 1);
         if (n == 1) break;
         if (n < 0 && errno == EINTR) continue;
         return;  // the pipe failed: requests keep the handler and go unanswered, as before
+    }
+    // The bound holds whatever the orderly end waits for. Without a thread for it the orderly end
+    // still runs, unbounded.
+    try {
+        std::thread([number, bound] {
+            std::this_thread::sleep_for(bound);
+            end_by(number);
+        }).detach();
+    } catch (...) {
     }
     try {
         (*orderly_end)(name_of(number));
@@ -75,7 +86,7 @@ bool set_flags(int fd, int status_flags) {
 
 }  // namespace
 
-void on_end_request(std::function<void(const char* name)> orderly_end) {
+void on_end_request(std::function<void(const char* name)> orderly_end, std::chrono::milliseconds bound) {
     if (g_write_fd >= 0) return;
     int fds[2];
     if (::pipe(fds) != 0) return;
@@ -88,7 +99,7 @@ void on_end_request(std::function<void(const char* name)> orderly_end) {
     g_write_fd = fds[1];
     // Kept for good: the thread may run while the process ends.
     auto* handler = new std::function<void(const char*)>(std::move(orderly_end));
-    std::thread(watch, fds[0], handler).detach();
+    std::thread(watch, fds[0], handler, bound).detach();
 
     struct sigaction action {};
     action.sa_handler = hand_over;

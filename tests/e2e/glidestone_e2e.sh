@@ -3,8 +3,8 @@
 # exit statuses and texts of the command line, the error path without a display, silent runs
 # closed the way a window manager closes a window, the --debug start-up log, the three hotkeys
 # with real pointer movement, a hotkey during start-up, the main window closed over the
-# first-launch Setup Guide, and the signals that end the process while it types. Each run gets its
-# own XDG_DATA_HOME.
+# first-launch Setup Guide, and the signals that end the process while it types (also with a
+# console pipe that nobody reads). Each run gets its own XDG_DATA_HOME.
 # Usage: glidestone_e2e.sh GLIDESTONE CLOSE_WINDOW_HELPER KEYS_DOWN_HELPER GLIDESTONE_WITH_SETUP_GUIDE
 # Prints one line per failed check and a closing line "N passed, M failed"; exits 1 on a failure.
 set -u
@@ -588,11 +588,21 @@ map_changed_from() { ! key_map | cmp -s - "$1"; }
 # by that signal, after which the key map is the one before it started and no key is down, and the
 # log tells why it ended. SIGINT reaches a program started from a terminal; a background job
 # ignores it, so the program runs with its default action (env --default-signal).
-case_end_signals_put_the_key_map_back() {
+case_end_signals_put_the_key_map_back() { under_a_russian_layout end_signals_while_typing; }
+
+# The same with --debug and a standard output that nobody reads: a full pipe, on which every
+# console line waits for ever. The key map is put back and the keys released before anything
+# waits on the console, and the process ends by the signal once the bound of its orderly end has
+# passed.
+case_end_signals_with_a_full_console_pipe() { under_a_russian_layout end_signals_while_typing full; }
+
+# under_a_russian_layout FUNCTION ARGS...: runs the function with the keyboard layout switched to
+# Russian, and switches it back.
+under_a_russian_layout() {
   local layout status
   layout=$(setxkbmap -query | awk '/^layout:/ {print $2}')
   setxkbmap ru || fail "cannot switch the keyboard layout to ru" || return 1
-  end_signals_under_a_russian_layout
+  "$@"
   status=$?
   setxkbmap "${layout:-us}"
   return $status
@@ -605,40 +615,75 @@ start_by_hotkey() {
   grep -qF "Automation started via hotkey" "$L" 2>/dev/null
 }
 
-end_signals_under_a_russian_layout() {
-  local row sig code held
+# end_signals_while_typing [full]: with "full", standard output is a pipe that a reader drains
+# until the typing has begun and that is then filled up, its reader holding it open without
+# reading.
+end_signals_while_typing() {
+  local console=${1:-} name=$current row sig code held drain status
   for row in TERM:143 INT:130 HUP:129; do
     sig=${row%:*}; code=${row#*:}
-    current="case_end_signals_put_the_key_map_back (SIG$sig)"
+    current="$name (SIG$sig)"
     fresh_home
     mkdir -p "$D"
     printf '{\n  "enable_keyboard_activity": true,\n  "keyboard_intensity": 2,\n  "theme": "dark"\n}' >"$D/preferences.json"
     key_map >"$T/before.xkb"
     [ -s "$T/before.xkb" ] || fail "cannot read the key map" || return 1
-    env --default-signal=INT "$B" --debug >"$T/out" 2>"$T/err" &
+    if [ -n "$console" ]; then
+      mkfifo "$T/console"
+      exec 7<>"$T/console"
+      cat <"$T/console" >"$T/out" 7<&- &
+      drain=$!
+      env --default-signal=INT "$B" --debug >"$T/console" 2>"$T/err" 7<&- &
+    else
+      env --default-signal=INT "$B" --debug >"$T/out" 2>"$T/err" &
+    fi
     PID=$!
-    wait_for "$L" "Main screen displayed" 60 || return 1
-    # xdotool lends itself a spare key code for the U the layout lacks and takes it back at once;
-    # a listener that reads the key map in between may miss one press, so it presses until the
-    # start arrives (a start while running changes nothing).
-    eventually 60 start_by_hotkey || fail "Ctrl+Shift+U did not start the simulation" || return 1
-    # Once the session has begun, a change of the key map is the typing's (xdotool has put back
-    # the key code it lent itself for the hotkey's letter).
-    wait_for "$L" "Starting typing session" 60 || return 1
-    eventually 60 map_changed_from "$T/before.xkb" || fail "no letter was put on a spare key code" || return 1
-    kill -"$sig" "$PID"
-    wait_exit 30 || return 1
-    [ "$RC" -eq "$code" ] || fail "exit status $RC, not $code (ended by SIG$sig)" || return 1
-    held=$("$KEYS_DOWN") || fail "cannot read the keyboard's state" || return 1
-    [ -z "$held" ] || fail "keys left down: $(printf '%s' "$held" | tr '\n' ' ')" || return 1
-    key_map | cmp -s - "$T/before.xkb" ||
-      fail "the key map differs from the one before the start: $(key_map | diff "$T/before.xkb" - | grep '^[<>]' | head -3 | tr '\n' ' ')" || return 1
-    at_level "$L" WARNING __main__ "SIG$sig received - stopping automation and ending the process" || return 1
-    in_order "$L" "- __main__ - SIG$sig received - stopping automation and ending the process" \
-      "- automation_engine - Automation shutdown - application marked inactive" \
-      "- hotkey_manager - Hotkey listener stopped (listener)" || return 1
-    ! grep -q '^ERROR ' "$L" || fail "an error line: $(grep '^ERROR ' "$L" | head -1)" || return 1
+    end_signal_while_typing
+    status=$?
+    if [ -n "$console" ]; then
+      kill "$drain" 2>/dev/null
+      wait "$drain" 2>/dev/null
+      exec 7<&-
+    fi
+    [ "$status" -eq 0 ] || return 1
   done
+}
+
+# end_signal_while_typing: sig, code, console and drain as end_signals_while_typing sets them.
+end_signal_while_typing() {
+  wait_for "$L" "Main screen displayed" 60 || return 1
+  # xdotool lends itself a spare key code for the U the layout lacks and takes it back at once;
+  # a listener that reads the key map in between may miss one press, so it presses until the
+  # start arrives (a start while running changes nothing).
+  eventually 60 start_by_hotkey || fail "Ctrl+Shift+U did not start the simulation" || return 1
+  # Once the session has begun, a change of the key map is the typing's (xdotool has put back
+  # the key code it lent itself for the hotkey's letter).
+  wait_for "$L" "Starting typing session" 60 || return 1
+  if [ -n "$console" ]; then
+    kill "$drain"
+    wait "$drain" 2>/dev/null
+    # Byte by byte until the pipe takes no more.
+    if LC_ALL=C dd if=/dev/zero of="$T/console" bs=1 count=1048576 oflag=nonblock 2>"$T/dd"; then
+      fail "the console pipe took a whole MiB"
+      return 1
+    fi
+    grep -qF 'Resource temporarily unavailable' "$T/dd" || fail "filling the console pipe: $(cat "$T/dd")" || return 1
+  fi
+  eventually 60 map_changed_from "$T/before.xkb" || fail "no letter was put on a spare key code" || return 1
+  kill -"$sig" "$PID"
+  wait_exit 30 || return 1
+  [ "$RC" -eq "$code" ] || fail "exit status $RC, not $code (ended by SIG$sig)" || return 1
+  held=$("$KEYS_DOWN") || fail "cannot read the keyboard's state" || return 1
+  [ -z "$held" ] || fail "keys left down: $(printf '%s' "$held" | tr '\n' ' ')" || return 1
+  key_map | cmp -s - "$T/before.xkb" ||
+    fail "the key map differs from the one before the start: $(key_map | diff "$T/before.xkb" - | grep '^[<>]' | head -3 | tr '\n' ' ')" || return 1
+  # With the console full, what the log file got depends on which thread waited on it first.
+  [ -z "$console" ] || return 0
+  at_level "$L" WARNING __main__ "SIG$sig received - stopping automation and ending the process" || return 1
+  in_order "$L" "- __main__ - SIG$sig received - stopping automation and ending the process" \
+    "- automation_engine - Automation shutdown - application marked inactive" \
+    "- hotkey_manager - Hotkey listener stopped (listener)" || return 1
+  ! grep -q '^ERROR ' "$L" || fail "an error line: $(grep '^ERROR ' "$L" | head -1)" || return 1
 }
 
 run_case() {
@@ -669,6 +714,7 @@ run_case case_a_switch_click_is_saved_and_shown_at_the_next_start
 run_case case_the_advanced_view_resizes_the_window_and_the_next_start_opens_at_its_size
 run_case case_closing_the_main_window_over_the_setup_guide_ends_the_program
 run_case case_end_signals_put_the_key_map_back
+run_case case_end_signals_with_a_full_console_pipe
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

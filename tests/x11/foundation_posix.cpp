@@ -5,6 +5,7 @@
 // end.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -19,9 +20,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -302,6 +305,38 @@ TEST(LoggingProcess, ConsoleThatCannotBeWrittenDoesNotStopTheProgram) {
     EXPECT_EQ(mine, (std::vector<std::string>{"first record", "second record"}));
 }
 
+// A log file that cannot be written (a full disk) loses only the file's lines: the console keeps
+// every record, the file's failure is reported once, as an ERROR line on the console, and the
+// program goes on.
+TEST(LoggingProcess, LogFileThatCannotBeWrittenKeepsTheConsoleLines) {
+    ASSERT_TRUE(fs::exists("/dev/full"));
+    TempDir dir{"full-file"};
+    fs::create_directories(dir.path / "logs");
+    fs::create_symlink("/dev/full", dir.path / "logs" / "nudgewell.log");
+    const Child child = run_in_child([&] {
+        config::init(dir.path);
+        setup_logging(true);
+        for (const char* message : {"first record", "second record", "third record"}) {
+            get_logger("full_check")->info(message);
+        }
+        terminate_process(0);
+    });
+    ASSERT_TRUE(WIFEXITED(child.status)) << "status " << child.status;
+    EXPECT_EQ(WEXITSTATUS(child.status), 0);
+    std::vector<std::string> mine;
+    int reports = 0;
+    for (const auto& line : split_lines(child.out)) {
+        const std::size_t at = line.find(" - full_check - ");
+        if (at != std::string::npos) mine.push_back(line.substr(at + 16));
+        if (line.find("cannot write to the log file") == std::string::npos) continue;
+        ++reports;
+        EXPECT_EQ(line.rfind("\x1b[31m[ERROR]\x1b[0m ", 0), 0u) << line;
+    }
+    EXPECT_EQ(mine, (std::vector<std::string>{"first record", "second record", "third record"})) << child.out;
+    EXPECT_EQ(reports, 1) << child.out;
+    EXPECT_EQ(child.err.find("cannot write to the log file"), std::string::npos) << child.err;
+}
+
 // A console whose reader has gone (glidestone --debug | head -1): after the process start's
 // preparation a console line fails like any other failed write; the process goes on, the file
 // keeps every record, and the exit is the program's own.
@@ -362,9 +397,27 @@ std::string read_line(int fd) {
     return line + " (no end of line)";
 }
 
+// The descriptors open in this process, other than the one that lists them.
+std::set<int> descriptors() {
+    std::set<int> fds;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return fds;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        const int fd = std::atoi(entry->d_name);
+        if (fd != dirfd(dir)) fds.insert(fd);
+    }
+    closedir(dir);
+    return fds;
+}
+
 // SIGTERM, SIGINT and SIGHUP run the orderly end on a thread of its own, not in the signal
 // handler, and the process then ends by that signal; a second signal while the orderly end runs
-// changes nothing, and a signal ignored when the process started stays ignored.
+// changes nothing, and a signal ignored when the process started stays ignored. An orderly end
+// that never returns (it waits on something outside the process) is cut short by the bound: the
+// process ends by the signal all the same. What the watching opens, a program the process starts
+// does not inherit (close-on-exec). The children start with the three signals at their default
+// action, whatever the test itself was started with (nohup, a background job).
 TEST(EndRequests, EachSignalRunsTheOrderlyEndOnItsOwnThreadThenEndsTheProcessByThatSignal) {
     struct Row {
         const char* what;
@@ -373,12 +426,16 @@ TEST(EndRequests, EachSignalRunsTheOrderlyEndOnItsOwnThreadThenEndsTheProcessByT
         int ending;
         const char* name;
         int sent_during;
+        bool orderly_end_returns;
     };
     const Row rows[] = {
-        {"SIGTERM", 0, {}, SIGTERM, "SIGTERM", SIGINT},
-        {"SIGINT", 0, {}, SIGINT, "SIGINT", SIGTERM},
-        {"SIGHUP", 0, {}, SIGHUP, "SIGHUP", SIGINT},
-        {"SIGHUP ignored at start (nohup)", SIGHUP, {SIGHUP}, SIGTERM, "SIGTERM", SIGHUP},
+        {"SIGTERM", 0, {}, SIGTERM, "SIGTERM", SIGINT, true},
+        {"SIGINT", 0, {}, SIGINT, "SIGINT", SIGTERM, true},
+        {"SIGHUP", 0, {}, SIGHUP, "SIGHUP", SIGINT, true},
+        {"SIGHUP ignored at start (nohup)", SIGHUP, {SIGHUP}, SIGTERM, "SIGTERM", SIGHUP, true},
+        {"SIGTERM, the orderly end never returns", 0, {}, SIGTERM, "SIGTERM", SIGINT, false},
+        {"SIGINT, the orderly end never returns", 0, {}, SIGINT, "SIGINT", SIGHUP, false},
+        {"SIGHUP, the orderly end never returns", 0, {}, SIGHUP, "SIGHUP", SIGTERM, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -391,24 +448,42 @@ TEST(EndRequests, EachSignalRunsTheOrderlyEndOnItsOwnThreadThenEndsTheProcessByT
         if (pid == 0) {
             close(report[0]);
             close(go[1]);
+            for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, SIG_DFL);
             if (row.ignored_at_start != 0) signal(row.ignored_at_start, SIG_IGN);
             const pthread_t main_thread = pthread_self();
             const int out = report[1], in = go[0];
-            platform::on_end_request([main_thread, out, in](const char* name) {
-                const std::string begin = std::string("begin ") + name +
-                                          (pthread_equal(pthread_self(), main_thread) ? " on the main thread\n" : "\n");
-                if (write(out, begin.data(), begin.size()) < 0) _exit(91);
-                char c = 0;
-                if (read(in, &c, 1) != 1) _exit(92);
-                if (write(out, "end\n", 4) < 0) _exit(93);
-            });
-            if (write(out, "ready\n", 6) < 0) _exit(94);
+            const std::set<int> before = descriptors();
+            // An orderly end that returns is given all the time a busy machine may need; one
+            // that never returns meets the bound of the program.
+            platform::on_end_request(
+                [main_thread, out, in](const char* name) {
+                    const std::string begin = std::string("begin ") + name +
+                                              (pthread_equal(pthread_self(), main_thread) ? " on the main thread\n" : "\n");
+                    if (write(out, begin.data(), begin.size()) < 0) _exit(91);
+                    char c = 0;
+                    if (read(in, &c, 1) != 1) _exit(92);
+                    if (write(out, "end\n", 4) < 0) _exit(93);
+                },
+                row.orderly_end_returns ? std::chrono::milliseconds(600000) : platform::END_REQUEST_BOUND);
+            int opened = 0, inherited = 0;
+            for (int fd : descriptors()) {
+                if (before.count(fd) != 0) continue;
+                ++opened;
+                if ((fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0) ++inherited;
+            }
+            const std::string ready = "ready, opened " + std::to_string(opened) + ", inherited " +
+                                      std::to_string(inherited) + "\n";
+            if (write(out, ready.data(), ready.size()) < 0) _exit(94);
             for (int i = 0; i < 600; ++i) usleep(100000);  // only a hang gets past this
             _exit(3);
         }
         close(report[1]);
         close(go[0]);
-        EXPECT_EQ(read_line(report[0]), "ready");
+        const std::string ready = read_line(report[0]);
+        int opened = -1, inherited = -1;
+        ASSERT_EQ(std::sscanf(ready.c_str(), "ready, opened %d, inherited %d", &opened, &inherited), 2) << ready;
+        EXPECT_GT(opened, 0) << "the requests are watched through no descriptor";
+        EXPECT_EQ(inherited, 0) << "descriptors that a started program inherits";
         // What the child catches and ignores, as the system has it.
         const std::string proc_status = read_bytes("/proc/" + std::to_string(pid) + "/status");
         auto mask = [&proc_status](const char* field) {
@@ -426,8 +501,10 @@ TEST(EndRequests, EachSignalRunsTheOrderlyEndOnItsOwnThreadThenEndsTheProcessByT
         kill(pid, row.ending);
         EXPECT_EQ(read_line(report[0]), std::string("begin ") + row.name);
         kill(pid, row.sent_during);
-        EXPECT_EQ(write(go[1], "g", 1), 1);
-        EXPECT_EQ(read_line(report[0]), "end");
+        if (row.orderly_end_returns) {
+            EXPECT_EQ(write(go[1], "g", 1), 1);
+            EXPECT_EQ(read_line(report[0]), "end");
+        }
         int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (waitpid(pid, &status, WNOHANG) == 0) {
