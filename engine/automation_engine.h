@@ -88,12 +88,16 @@ public:
     // One typing session after the gate: bursts of characters with pauses until its planned
     // end, then its end line and the rest of 10 to 20 s.
     void typing_session();
-    // Presses and releases one key as one group under the keyboard controller's lock.
-    void type_key(const engine::Key& key);
-    // One Ctrl+Tab and the rest after it.
+    // Presses and releases one key as one group under the keyboard controller's lock, once the
+    // user holds no Ctrl, Alt or logo key. Returns false, having typed nothing, when the typing
+    // was stopped or switched off while it waited for those keys to go up.
+    bool type_key(const engine::Key& key);
+    // One Ctrl+Tab and the rest after it; nothing, when a stop comes while the chord waits for
+    // the user's Ctrl, Alt or logo key to go up.
     void tab_switch_pass();
     // One application switch (or the modifier+Tab shortcut when the switcher lists nothing) and
-    // what follows it: the rest, or the 5 s retry wait after a failed switch.
+    // what follows it: the rest, or the 5 s retry wait after a failed switch. The shortcut waits
+    // as the tab switch's chord does, and a stop during that wait ends the pass.
     void app_switch_pass(engine::NamedKey modifier_key);
     // One scroll: amount, direction and duration drawn, the scroll, and the rest after it.
     void scroll_pass();

@@ -19,6 +19,13 @@ public:
     // Single events; call them while holding group().
     void press(const Key& key) { device_.press(key); }
     void release(const Key& key) { device_.release(key); }
+    // Whether the user holds a key that would turn the program's keys into a shortcut: a Ctrl,
+    // Alt or logo (Command) key the program did not press. Shift alone only changes the case of
+    // letters and does not count. Callable with or without the group lock.
+    bool user_holds_shortcut_modifier() {
+        const HeldModifiers held = device_.foreign_modifiers();
+        return held.ctrl || held.alt || held.logo;
+    }
     // Press and release, inside the caller's group.
     void tap(const Key& key) {
         device_.press(key);

@@ -32,11 +32,23 @@ enum class NamedKey { Backspace, Tab, Ctrl, Alt, Command };
 // A key to press: a named key or a character (a Unicode code point).
 using Key = std::variant<NamedKey, char32_t>;
 
+// The modifier keys found down on the system, either key of a pair counting.
+struct HeldModifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool logo = false;  // the Windows logo key, Super on X11, Command on a Mac
+    bool operator==(const HeldModifiers&) const = default;
+};
+
 class KeyboardDevice {
 public:
     virtual ~KeyboardDevice() = default;
     virtual void press(const Key& key) = 0;
     virtual void release(const Key& key) = 0;
+    // The modifier keys down on the system now other than those this device holds down itself:
+    // the ones the user holds. Called from any thread, inside a key group or outside one.
+    virtual HeldModifiers foreign_modifiers() = 0;
     // For the end of the process: puts back at once every key code the device borrowed for a
     // character the key map lacks (a key still down on one goes up first), borrows none from then
     // on, and returns once the system has carried out every key event sent before (a server may

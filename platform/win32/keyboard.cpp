@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "platform/input_devices.h"
 
@@ -60,10 +61,36 @@ CharacterKey character_key(char32_t ch) {
 
 void send(INPUT* inputs, UINT count) { SendInput(count, inputs, sizeof(INPUT)); }
 
+// The key of a pair that a named modifier goes out as (the left one), or 0 for other keys.
+int sided_virtual_key(NamedKey key) {
+    switch (key) {
+        case NamedKey::Ctrl: return VK_LCONTROL;
+        case NamedKey::Alt: return VK_LMENU;
+        case NamedKey::Command: return VK_LWIN;
+        default: return 0;
+    }
+}
+
+bool key_down(int virtual_key) { return (GetAsyncKeyState(virtual_key) & 0x8000) != 0; }
+
 class Win32Keyboard final : public KeyboardDevice {
 public:
     void press(const Key& key) override { send_key(key, 0); }
     void release(const Key& key) override { send_key(key, KEYEVENTF_KEYUP); }
+
+    // The system's asynchronous key state, less the modifiers this device holds down.
+    HeldModifiers foreign_modifiers() override {
+        std::lock_guard<std::mutex> hold(lock_);
+        auto foreign = [this](int virtual_key) {
+            return key_down(virtual_key) && own_modifiers_.count(virtual_key) == 0;
+        };
+        HeldModifiers found;
+        found.shift = foreign(VK_LSHIFT) || foreign(VK_RSHIFT);
+        found.ctrl = foreign(VK_LCONTROL) || foreign(VK_RCONTROL);
+        found.alt = foreign(VK_LMENU) || foreign(VK_RMENU);
+        found.logo = foreign(VK_LWIN) || foreign(VK_RWIN);
+        return found;
+    }
 
 private:
     void send_key(const Key& key, DWORD up) {
@@ -72,7 +99,17 @@ private:
             DWORD flags = up;
             if (vk == VK_LWIN) flags |= KEYEVENTF_EXTENDEDKEY;
             INPUT in = key_input(vk, static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)), flags);
+            // Counted as the device's own from before its press until after its release.
+            const int sided = sided_virtual_key(*named);
+            if (sided != 0 && up == 0) {
+                std::lock_guard<std::mutex> hold(lock_);
+                own_modifiers_.insert(sided);
+            }
             send(&in, 1);
+            if (sided != 0 && up != 0) {
+                std::lock_guard<std::mutex> hold(lock_);
+                own_modifiers_.erase(sided);
+            }
             return;
         }
         const char32_t ch = std::get<char32_t>(key);
@@ -106,6 +143,7 @@ private:
 
     std::mutex lock_;
     std::map<char32_t, CharacterKey> pressed_;
+    std::set<int> own_modifiers_;  // the left keys of the modifiers this device holds down
 };
 
 }  // namespace

@@ -194,6 +194,45 @@ public:
         }
     }
 
+    // Read on this device's own connection, so every key event it sent before has been carried
+    // out; its own keys are left out by their key codes.
+    HeldModifiers foreign_modifiers() override {
+        std::lock_guard<std::mutex> hold(lock_);
+        Display* display = connection_.display();
+        char keys[32] = {};
+        XQueryKeymap(display, keys);
+        if (connection_.current() == nullptr) throw std::runtime_error("the connection to the X server was lost");
+        std::vector<KeyCode> own;
+        for (const auto& [key, held] : held_) {
+            own.push_back(held.code);
+            if (held.shift) own.push_back(*held.shift);
+        }
+        HeldModifiers found;
+        for (int code = 8; code < 256; ++code) {
+            if ((keys[code / 8] & (1 << (code % 8))) == 0) continue;
+            if (std::find(own.begin(), own.end(), static_cast<KeyCode>(code)) != own.end()) continue;
+            switch (XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), 0, 0)) {
+                case XK_Shift_L:
+                case XK_Shift_R: found.shift = true; break;
+                case XK_Control_L:
+                case XK_Control_R: found.ctrl = true; break;
+                case XK_Alt_L:
+                case XK_Alt_R:
+                case XK_Meta_L:
+                case XK_Meta_R:
+                case XK_ISO_Level3_Shift:  // the right Alt key of many layouts
+                    found.alt = true;
+                    break;
+                case XK_Super_L:
+                case XK_Super_R:
+                case XK_Hyper_L:
+                case XK_Hyper_R: found.logo = true; break;
+                default: break;
+            }
+        }
+        return found;
+    }
+
     void settle_before_exit() noexcept override {
         try {
             std::lock_guard<std::mutex> hold(lock_);

@@ -3,8 +3,9 @@
 # exit statuses and texts of the command line, the error path without a display, silent runs
 # closed the way a window manager closes a window, the --debug start-up log, the three hotkeys
 # with real pointer movement, a hotkey during start-up, the main window closed over the
-# first-launch Setup Guide, and the signals that end the process while it types (also with a
-# console pipe that nobody reads). Each run gets its own XDG_DATA_HOME.
+# first-launch Setup Guide, typing that waits while the user holds Ctrl, and the signals that end
+# the process while it types (also with a console pipe that nobody reads). Each run gets its own
+# XDG_DATA_HOME.
 # Usage: glidestone_e2e.sh GLIDESTONE CLOSE_WINDOW_HELPER KEYS_DOWN_HELPER GLIDESTONE_WITH_SETUP_GUIDE
 # Prints one line per failed check and a closing line "N passed, M failed"; exits 1 on a failure.
 set -u
@@ -17,11 +18,11 @@ failed=0
 current=
 PID=
 [ -n "${DISPLAY:-}" ] || { echo "FAIL: no X display (run inside scripts/x11-session.sh)"; echo "0 passed, 1 failed"; exit 1; }
-for tool in xdotool xprop xwininfo import convert setxkbmap xkbcomp; do
+for tool in xdotool xprop xwininfo xev import convert setxkbmap xkbcomp; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; echo "0 passed, 1 failed"; exit 1; }
 done
 WORK=$(mktemp -d)
-trap 'stop_program; rm -rf "$WORK"' EXIT
+trap 'stop_program; stop_sink; rm -rf "$WORK"' EXIT
 # main_window, eventually_window, off_switches, pixel, eventually, switches_off, pixel_is: finding
 # the window and reading it from a screenshot.
 # shellcheck source=../shell/window_pixels.sh
@@ -31,6 +32,13 @@ trap 'stop_program; rm -rf "$WORK"' EXIT
 . "$(dirname "$0")/../shell/program_runs.sh"
 
 fail() { echo "FAIL [$current]: $*"; return 1; }
+
+# The window a case types into (xev), if one runs.
+SINK=
+stop_sink() {
+  if [ -n "$SINK" ]; then kill "$SINK" 2>/dev/null; wait "$SINK" 2>/dev/null; fi
+  SINK=
+}
 
 # A private data folder for the next run: sets T, D (data folder), L (log file).
 fresh_home() {
@@ -579,6 +587,61 @@ case_closing_the_main_window_over_the_setup_guide_ends_the_program() {
   done
 }
 
+# presses FILE: the key symbol of every key press xev wrote to FILE, one a line, in order.
+presses() { awk '/^KeyPress event/ {p = 1; next} p && /keysym/ {sub(/.*keysym 0x[0-9a-f]+, /, ""); sub(/\).*/, ""); print; p = 0}' "$1"; }
+# program_presses_after FILE N: how many presses after the first N came from the program (the
+# test's own Ctrl left out).
+program_presses_after() { presses "$1" | tail -n +$(( $2 + 1 )) | grep -vcx Control_L; }
+has_program_presses_after() { [ "$(program_presses_after "$1" "$2")" -gt 0 ]; }
+ctrl_pressed_after() { presses "$1" | tail -n +$(( $2 + 1 )) | grep -qx Control_L; }
+
+# The user holds Ctrl for a few seconds while the typing worker types at High into the focused
+# window: no key of the program reaches the window during the hold (under the user's Ctrl a typed
+# letter is a shortcut, a typed capital K the program's own stop hotkey), no hotkey fires, and
+# the typing goes on once Ctrl is up.
+case_typing_waits_while_the_user_holds_ctrl() {
+  fresh_home
+  mkdir -p "$D"
+  printf '{\n  "enable_keyboard_activity": true,\n  "keyboard_intensity": 2,\n  "theme": "dark"\n}' >"$D/preferences.json"
+  "$B" --debug >"$T/out" 2>"$T/err" &
+  PID=$!
+  wait_for "$L" "Main screen displayed" 60 || return 1
+  xev -event keyboard -name 'Nudgewell key sink' >"$T/xev" 2>&1 &
+  SINK=$!
+  local sink
+  sink=$(eventually_window '^Nudgewell key sink$' 30) || fail "no key sink window" || return 1
+  xdotool key ctrl+shift+u
+  wait_for "$L" "Window minimized" 60 || return 1
+  xdotool windowactivate --sync "$sink" || fail "cannot focus the key sink" || return 1
+  local before
+  before=$(presses "$T/xev" | wc -l)
+  eventually 90 has_program_presses_after "$T/xev" "$before" || fail "no typed key reached the focused window" || return 1
+
+  # The hold starts with a burst under way; its keys are counted from the test's Ctrl on.
+  before=$(presses "$T/xev" | wc -l)
+  xdotool keydown ctrl
+  local held=0 start end
+  if eventually 30 ctrl_pressed_after "$T/xev" "$before"; then
+    start=$(presses "$T/xev" | awk -v n="$before" 'NR > n && $0 == "Control_L" {print NR; exit}')
+    sleep 4
+    end=$(presses "$T/xev" | wc -l)
+    held=$(presses "$T/xev" | sed -n "$((start + 1)),${end}p" | grep -vcx Control_L)
+  else
+    held=-1
+  fi
+  xdotool keyup ctrl
+  [ "$held" -ge 0 ] || fail "the held Ctrl did not reach the focused window" || return 1
+  [ "$held" -eq 0 ] ||
+    fail "$held keys of the program reached the window while Ctrl was held: $(presses "$T/xev" | sed -n "$((start + 1)),${end}p" | head -8 | tr '\n' ' ')" || return 1
+  eventually 90 has_program_presses_after "$T/xev" "$end" || fail "the typing did not go on after Ctrl went up" || return 1
+  [ "$(grep -c 'Hotkey triggered' "$L")" -eq 1 ] ||
+    fail "a hotkey besides the start fired: $(grep 'Hotkey triggered' "$L" | tail -n +2 | head -3 | tr '\n' ' ')" || return 1
+  "$CLOSE" Nudgewell 30 || fail "close helper" || return 1
+  wait_exit 30 || return 1
+  [ "$RC" -eq 0 ] || fail "exit status $RC" || return 1
+  ! grep -q '^ERROR ' "$L" || fail "an error line: $(grep '^ERROR ' "$L" | head -1)" || return 1
+}
+
 # The server's key map, compared before and after a run.
 key_map() { xkbcomp -xkb "$DISPLAY" - 2>/dev/null; }
 map_changed_from() { ! key_map | cmp -s - "$1"; }
@@ -695,6 +758,7 @@ run_case() {
     failed=$((failed + 1))
   fi
   stop_program
+  stop_sink
 }
 
 run_case case_help
@@ -713,6 +777,7 @@ run_case case_hotkey_during_start_up
 run_case case_a_switch_click_is_saved_and_shown_at_the_next_start
 run_case case_the_advanced_view_resizes_the_window_and_the_next_start_opens_at_its_size
 run_case case_closing_the_main_window_over_the_setup_guide_ends_the_program
+run_case case_typing_waits_while_the_user_holds_ctrl
 run_case case_end_signals_put_the_key_map_back
 run_case case_end_signals_with_a_full_console_pipe
 

@@ -155,6 +155,16 @@ void RecordingKeyboard::record(const engine::Key& key, bool down) {
 void RecordingKeyboard::press(const engine::Key& key) { record(key, true); }
 void RecordingKeyboard::release(const engine::Key& key) { record(key, false); }
 
+engine::HeldModifiers RecordingKeyboard::foreign_modifiers() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return user_modifiers_;
+}
+
+void RecordingKeyboard::set_user_modifiers(engine::HeldModifiers held) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    user_modifiers_ = held;
+}
+
 void RecordingKeyboard::fail(std::optional<std::string> message) {
     std::lock_guard<std::mutex> hold(mutex_);
     failure_ = std::move(message);

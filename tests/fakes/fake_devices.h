@@ -69,6 +69,11 @@ public:
 
     void press(const engine::Key& key) override;
     void release(const engine::Key& key) override;
+    // The scripted key state: the modifiers last given to set_user_modifiers (none at first).
+    engine::HeldModifiers foreign_modifiers() override;
+
+    // The user holds these modifier keys from now on.
+    void set_user_modifiers(engine::HeldModifiers held);
 
     // Every event takes this much real time (widens race windows in threaded tests).
     void set_delay(std::chrono::microseconds delay) { delay_us_ = delay.count(); }
@@ -89,6 +94,7 @@ private:
     std::optional<std::string> failure_;
     std::vector<KeyEvent> events_;
     std::atomic<std::size_t> count_{0};
+    engine::HeldModifiers user_modifiers_;
 };
 
 struct WheelEvent {

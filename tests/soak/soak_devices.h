@@ -96,6 +96,7 @@ public:
         }
         mine.erase(it);
     }
+    engine::HeldModifiers foreign_modifiers() override { return {}; }  // the user holds none
     // The keys the calling thread holds down.
     std::vector<engine::Key> held() {
         std::lock_guard<std::mutex> hold(mutex_);

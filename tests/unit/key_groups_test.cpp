@@ -95,6 +95,7 @@ public:
     explicit StumblingKeyboard(int fail_at) : fail_at_(fail_at) {}
     void press(const engine::Key& key) override { event(key, true); }
     void release(const engine::Key& key) override { event(key, false); }
+    engine::HeldModifiers foreign_modifiers() override { return {}; }  // the user holds none
     std::vector<std::string> events;
 
 private:

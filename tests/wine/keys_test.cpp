@@ -1,5 +1,6 @@
 // The Windows key and wheel devices deliver to a real window: characters (a capital as a
-// Unicode character event), Backspace, Tab inside Ctrl, and wheel events with their deltas.
+// Unicode character event), Backspace, Tab inside Ctrl, and wheel events with their deltas; and
+// the modifier keys others hold, told from the device's own.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -100,6 +101,58 @@ TEST_F(WineKeysTest, TabPressedInsideCtrlSeesCtrlDown) {
     EXPECT_FALSE(tabs()[1].ctrl_down) << "Ctrl was released";
     ASSERT_FALSE(of(WM_KEYDOWN).empty());
     EXPECT_EQ(of(WM_KEYDOWN)[0].value, static_cast<WPARAM>(VK_CONTROL));
+}
+
+std::string describe(const engine::HeldModifiers& held) {
+    std::string out;
+    if (held.shift) out += "Shift ";
+    if (held.ctrl) out += "Ctrl ";
+    if (held.alt) out += "Alt ";
+    if (held.logo) out += "logo ";
+    return out.empty() ? "none" : out;
+}
+
+// One key down or up as another sender (the user) puts it into the input stream.
+void send_other(WORD virtual_key, bool down) {
+    DWORD flags = down ? 0 : KEYEVENTF_KEYUP;
+    if (virtual_key == VK_RCONTROL || virtual_key == VK_RMENU || virtual_key == VK_LWIN || virtual_key == VK_RWIN)
+        flags |= KEYEVENTF_EXTENDEDKEY;
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = virtual_key;
+    in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(virtual_key, MAPVK_VK_TO_VSC));
+    in.ki.dwFlags = flags;
+    SendInput(1, &in, sizeof(INPUT));
+}
+
+// The device reports the modifier keys others hold down, by either key of a pair, and leaves out
+// the named modifiers it holds itself.
+TEST_F(WineKeysTest, ForeignModifiersAreThoseOthersHoldNotTheDevicesOwn) {
+    struct Case {
+        const char* name;
+        std::vector<WORD> others;
+        std::vector<NamedKey> own;
+        engine::HeldModifiers expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing held", {}, {}, {}},
+        {"right Ctrl", {VK_RCONTROL}, {}, {.ctrl = true}},
+        {"left Alt", {VK_LMENU}, {}, {.alt = true}},
+        {"right logo key", {VK_RWIN}, {}, {.logo = true}},
+        {"right Shift", {VK_RSHIFT}, {}, {.shift = true}},
+        {"the device's own Ctrl, Alt and logo", {}, {NamedKey::Ctrl, NamedKey::Alt, NamedKey::Command}, {}},
+        {"the device's left Ctrl, another's right one", {VK_RCONTROL}, {NamedKey::Ctrl}, {.ctrl = true}},
+    };
+    auto keys = engine::make_keyboard_device();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (WORD vk : c.others) send_other(vk, true);
+        for (NamedKey key : c.own) keys->press(key);
+        EXPECT_EQ(describe(keys->foreign_modifiers()), describe(c.expected));
+        for (auto it = c.own.rbegin(); it != c.own.rend(); ++it) keys->release(*it);
+        for (WORD vk : c.others) send_other(vk, false);
+        EXPECT_EQ(describe(keys->foreign_modifiers()), "none") << "after every key went up";
+    }
 }
 
 TEST_F(WineKeysTest, WheelEventsCarryTheirSignedDeltas) {

@@ -1,7 +1,7 @@
 // The engine built the way the program builds it, on the real X server: the real pointer, key and
 // wheel devices, the whole-step scroll of every system but Windows, the window-list switcher and
-// the platform's name; and the application switcher's fallback chord (Alt+Tab, Command+Tab)
-// through the real keyboard device.
+// the platform's name; the application switcher's fallback chord (Alt+Tab, Command+Tab) through
+// the real keyboard device; and a typed key waiting for the user's Ctrl to go up.
 #include <gtest/gtest.h>  // before Xlib, whose None and Bool macros clash with it
 
 #include <chrono>
@@ -19,6 +19,9 @@
 #include "fakes/kept.h"
 #include "fakes/log_capture.h"
 #include "x11/raw_input.h"
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -123,6 +126,39 @@ TEST(X11FallbackChord, ModifierAndTabReachTheServerThroughTheRealKeyboard) {
         EXPECT_EQ(clock.sleeps().front(), 0.05) << "the modifier is held a moment after Tab";
         EXPECT_TRUE(testx11::keys_down(raw.display()).empty());
     }
+}
+
+// The user holds the right Ctrl key: a typed key waits until it is up and never reaches the
+// server inside it.
+TEST(X11HeldModifiers, ATypedKeyWaitsUntilTheUsersCtrlIsUp) {
+    testx11::RawInput raw;
+    ASSERT_TRUE(raw.ready()) << "no X display with XInput 2";
+    Display* display = raw.display();
+    const KeyCode ctrl = XKeysymToKeycode(display, XK_Control_R);
+    ASSERT_NE(ctrl, 0);
+    AutomationState state;
+    fakes::FakeClock clock;
+    fakes::SeededRandom rng(3);
+    fakes::RecordingPointer pointer;
+    fakes::RecordingWheel wheel;
+    fakes::FakeAppSwitcher switcher;
+    AutomationEngine engine(EngineParts{state, clock, rng, pointer, engine::keyboard_controller(), wheel, &switcher,
+                                        false, "Linux"});
+    state.automation_running = true;
+    state.enable_keyboard_activity = true;
+
+    XTestFakeKeyEvent(display, ctrl, True, CurrentTime);
+    XSync(display, False);
+    clock.after(1.0, [display, ctrl] {
+        XTestFakeKeyEvent(display, ctrl, False, CurrentTime);
+        XSync(display, False);
+    });
+    const bool typed = engine.type_key(U'q');
+    XTestFakeKeyEvent(display, ctrl, False, CurrentTime);  // up in any case
+    XSync(display, False);
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(raw.at_least(4), (std::vector<std::string>{"press Control_R", "release Control_R", "press q", "release q"}));
+    EXPECT_GE(clock.total_slept(), 1.0) << "the key did not wait for Ctrl";
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The X11 key and wheel devices deliver to a real window: characters (a capital by Shift), named
 // keys, a chord's modifier state, a character the key map lacks (and the key map put back when
-// the process ends through its exit path), and wheel buttons 4 and 5.
+// the process ends through its exit path), and wheel buttons 4 and 5. The key device tells the
+// modifier keys others hold from its own.
 #include "x11/x_test_support.h"  // first: gtest before Xlib, whose None and Bool macros clash with it
 
 #include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -95,6 +97,78 @@ TEST_F(X11KeysTest, TabPressedInsideCtrlCarriesTheControlState) {
     EXPECT_NE(keys_[0].state & ControlMask, 0u);
     EXPECT_EQ(keys_[1].sym, static_cast<KeySym>(XK_Tab));
     EXPECT_EQ(keys_[1].state & ControlMask, 0u) << "Ctrl was released";
+}
+
+// Another client (the user) holds keys down through XTest on the test's own connection; they
+// go up again when the object goes.
+class HeldByOthers {
+public:
+    explicit HeldByOthers(Display* display) : display_(display) {}
+    ~HeldByOthers() {
+        for (KeyCode code : codes_) XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        XSync(display_, False);
+    }
+    HeldByOthers(const HeldByOthers&) = delete;
+    HeldByOthers& operator=(const HeldByOthers&) = delete;
+
+    // False when no key carries the symbol.
+    bool hold(KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(display_, sym);
+        if (code == 0) return false;
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XSync(display_, False);
+        codes_.push_back(code);
+        return true;
+    }
+
+private:
+    Display* display_;
+    std::vector<KeyCode> codes_;
+};
+
+std::string describe(const engine::HeldModifiers& held) {
+    std::string out;
+    if (held.shift) out += "Shift ";
+    if (held.ctrl) out += "Ctrl ";
+    if (held.alt) out += "Alt ";
+    if (held.logo) out += "logo ";
+    return out.empty() ? "none" : out;
+}
+
+// The device reports the modifier keys the server holds down for others, by either key of a
+// pair, and leaves out its own: a named modifier it holds, the Shift of a capital it holds.
+TEST_F(X11KeysTest, ForeignModifiersAreThoseOthersHoldNotTheDevicesOwn) {
+    struct Case {
+        const char* name;
+        std::vector<KeySym> others;
+        std::vector<Key> own;
+        engine::HeldModifiers expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing held", {}, {}, {}},
+        {"left Ctrl", {XK_Control_L}, {}, {.ctrl = true}},
+        {"right Ctrl", {XK_Control_R}, {}, {.ctrl = true}},
+        {"left Alt", {XK_Alt_L}, {}, {.alt = true}},
+        {"left logo key", {XK_Super_L}, {}, {.logo = true}},
+        {"right Shift", {XK_Shift_R}, {}, {.shift = true}},
+        {"Ctrl and Shift", {XK_Control_L, XK_Shift_L}, {}, {.shift = true, .ctrl = true}},
+        {"the device's own Ctrl, Alt and logo", {}, {NamedKey::Ctrl, NamedKey::Alt, NamedKey::Command}, {}},
+        {"the device's own capital", {}, {U'Z'}, {}},
+        {"the device's left Ctrl, another's right one", {XK_Control_R}, {NamedKey::Ctrl}, {.ctrl = true}},
+        {"the device's Alt, another's Shift", {XK_Shift_R}, {NamedKey::Alt}, {.shift = true}},
+    };
+    auto keys = engine::make_keyboard_device();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            HeldByOthers others(display_);
+            for (KeySym sym : c.others) ASSERT_TRUE(others.hold(sym)) << "no key carries " << XKeysymToString(sym);
+            for (const Key& key : c.own) keys->press(key);
+            EXPECT_EQ(describe(keys->foreign_modifiers()), describe(c.expected));
+            for (auto it = c.own.rbegin(); it != c.own.rend(); ++it) keys->release(*it);
+        }
+        EXPECT_EQ(describe(keys->foreign_modifiers()), "none") << "after every key went up";
+    }
 }
 
 bool keymap_has(Display* display, KeySym sym) {
