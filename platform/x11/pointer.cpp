@@ -24,13 +24,12 @@ using engine::Point;
 // around).
 int wire_coordinate(long long v) { return static_cast<int>(std::clamp<long long>(v, -32768, 32767)); }
 
-// A coordinate on the monitor: fraction dropped toward zero, held inside [0, size) when the size
-// is known; nothing for a non-finite value.
-std::optional<long long> monitor_coordinate(double v, int size) {
-    if (!std::isfinite(v)) return std::nullopt;
+// A finite coordinate on the monitor: fraction dropped toward zero, held inside [0, size) when the
+// size is known (else inside the wire's range).
+long long monitor_coordinate(double v, int size) {
     const double t = std::trunc(v);
-    const double high = size > 0 ? size - 1 : 32767.0;
-    return static_cast<long long>(std::clamp(t, size > 0 ? 0.0 : -32768.0, high));
+    if (size <= 0) return static_cast<long long>(std::clamp(t, -32768.0, 32767.0));
+    return static_cast<long long>(std::clamp(t, 0.0, size - 1.0));
 }
 
 class X11Pointer final : public engine::PointerDevice {
@@ -60,8 +59,8 @@ public:
         std::lock_guard<std::mutex> hold(lock_);
         Display* display = connection_.display();
         const Area area = monitor(display);
-        const long long mx = *monitor_coordinate(x, area.width);
-        const long long my = *monitor_coordinate(y, area.height);
+        const long long mx = monitor_coordinate(x, area.width);
+        const long long my = monitor_coordinate(y, area.height);
         XTestFakeMotionEvent(display, -1, wire_coordinate(area.x + mx), wire_coordinate(area.y + my), CurrentTime);
         XFlush(display);
     }
