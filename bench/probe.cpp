@@ -9,7 +9,8 @@
 //   bench_probe busy SECONDS TITLE -- PROGRAM [ARGS...]
 //       the same with the simulation started by Ctrl+Shift+U over a full-screen scratch window
 //       of the probe's own that takes the clicks, keys and pointer moves; counts the pointer
-//       positions the server received, and stops the simulation with Ctrl+Shift+K at the end.
+//       positions the server received, the clicks (buttons 1 and 3) and the wheel steps (buttons
+//       4 and 5) apart, and the keys, and stops the simulation with Ctrl+Shift+K at the end.
 //
 // Prints "name=value" pairs on one line; exit status 0 when the program also ended with 0.
 #include <X11/Xatom.h>
@@ -244,7 +245,7 @@ int main(int argc, char** argv) {
     } else {
         // Settle after the start, then measure.
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        long long moves = 0, clicks = 0, keys = 0;
+        long long moves = 0, clicks = 0, wheel_steps = 0, keys = 0;
         double glide_time = 0;
         if (mode == "busy") {
             press_chord(dpy, XK_u);
@@ -273,7 +274,9 @@ int main(int argc, char** argv) {
                     if (last_motion != 0 && t > last_motion && t - last_motion < 50) glide_time += (t - last_motion) / 1000.0;
                     last_motion = t;
                 } else if (event.type == ButtonPress) {
-                    ++clicks;
+                    // Buttons 1 and 3 are the left and right clicks; 4 and 5 are wheel steps up and down.
+                    if (event.xbutton.button == Button1 || event.xbutton.button == Button3) ++clicks;
+                    else if (event.xbutton.button == Button4 || event.xbutton.button == Button5) ++wheel_steps;
                 } else if (event.type == KeyPress) {
                     ++keys;
                 }
@@ -285,8 +288,10 @@ int main(int argc, char** argv) {
         figures = buf;
         if (mode == "busy") {
             press_chord(dpy, XK_k);
-            std::snprintf(buf, sizeof buf, " pointer_moves=%lld glide_seconds=%.1f moves_per_glide_second=%.0f clicks=%lld keys=%lld",
-                          moves, glide_time, glide_time > 0 ? moves / glide_time : 0.0, clicks, keys);
+            std::snprintf(buf, sizeof buf,
+                          " pointer_moves=%lld glide_seconds=%.1f moves_per_glide_second=%.0f clicks=%lld wheel_steps=%lld"
+                          " keys=%lld",
+                          moves, glide_time, glide_time > 0 ? moves / glide_time : 0.0, clicks, wheel_steps, keys);
             figures += buf;
         }
     }

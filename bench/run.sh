@@ -6,7 +6,8 @@
 #   memory     resident set 1.5 s after the window is viewable, median of the same runs;
 #   idle CPU   user + system time over SECONDS while the program waits (both programs);
 #   busy CPU   the same with all six activities on at High, started by Ctrl+Shift+U, over a
-#              full-screen scratch window that takes the clicks and keys;
+#              full-screen scratch window that takes the clicks and keys; its line counts the
+#              clicks (buttons 1 and 3) and the wheel steps (buttons 4 and 5) apart;
 #   glide      the engine's glide on the real pointer device and clock: steps per second and how
 #              late each step came after its 2 ms pause (bench_glide), and the pointer positions
 #              per second the X server received during the busy run.

@@ -104,15 +104,45 @@ void AutomationEngine::run_worker_frame(const std::atomic<bool>& own_switch, dou
 
 // ---- Pointer worker ----
 
+namespace {
+
+// A width below 10 or no height is a failed query: targets would leave the screen and the glide
+// would divide by zero.
+bool usable_screen(engine::Point screen) { return screen.x >= 10 && screen.y >= 1; }
+
+}  // namespace
+
 void AutomationEngine::mouse_automation() {
-    const engine::Point screen = mouse.screen_size();
-    // A width below 10 or no height is a failed query: targets would leave the screen and the
-    // glide would divide by zero. The worker ends here, as for any other device error.
-    if (screen.x < 10 || screen.y < 1)
-        throw std::runtime_error(fmt::format("screen size query failed ({}x{})", screen.x, screen.y));
+    const engine::Point first = mouse.screen_size();
+    // A failed query before the first pass ends the worker here, as any other device error does.
+    if (!usable_screen(first))
+        throw std::runtime_error(fmt::format("screen size query failed ({}x{})", first.x, first.y));
+    engine::Point screen = first;
     run_worker_frame(state.enable_mouse_movement, 0.1,
-                     fmt::format("Mouse automation thread started (screen: {}x{})", screen.x, screen.y),
-                     "Mouse automation thread stopped", [&] { mouse_pass(screen.x, screen.y); });
+                     fmt::format("Mouse automation thread started (screen: {}x{})", first.x, first.y),
+                     "Mouse automation thread stopped", [&] {
+                         screen = current_screen_size(screen);
+                         mouse_pass(screen.x, screen.y);
+                     });
+}
+
+engine::Point AutomationEngine::current_screen_size(engine::Point last) {
+    engine::Point now{0, 0};
+    std::string failure;
+    try {
+        now = mouse.screen_size();
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (failure.empty() && usable_screen(now)) {
+        if (now != last)
+            engine_log()->debug(fmt::format("Screen size changed: {}x{} -> {}x{}", last.x, last.y, now.x, now.y));
+        return now;
+    }
+    if (failure.empty()) failure = fmt::format("{}x{}", now.x, now.y);
+    engine_log()->debug(
+        fmt::format("Screen size query failed ({}); the pass keeps {}x{}", failure, last.x, last.y));
+    return last;
 }
 
 void AutomationEngine::mouse_pass(int screen_width, int screen_height) {

@@ -71,6 +71,9 @@ public:
     void scroll_automation();
 
     // ---- The pointer worker's steps; public so one step can be driven on its own. ----
+    // The screen size for the next pass, read afresh so that targets and the caption-button
+    // corner follow a display that changed while the worker runs; a failed query keeps last.
+    engine::Point current_screen_size(engine::Point last);
     // One pass after the gate: target, glide, pause, click step.
     void mouse_pass(int screen_width, int screen_height);
     // The click after the pause, when the gate and enable_clicks still hold; a click drawn where a

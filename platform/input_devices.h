@@ -15,6 +15,8 @@ struct Point {
 
 enum class MouseButton { Left, Right };
 
+// Positions are in the primary screen's coordinates: its top-left corner is 0, 0 (a pointer on
+// another monitor may read outside the screen).
 class PointerDevice {
 public:
     virtual ~PointerDevice() = default;

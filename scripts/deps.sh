@@ -15,7 +15,7 @@ run_packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev
   libspdlog-dev libfmt-dev nlohmann-json3-dev
-  libx11-dev libxtst-dev libxi-dev libxcb1-dev libx11-xcb-dev libxcb-ewmh-dev
+  libx11-dev libxtst-dev libxi-dev libxrandr-dev libxcb1-dev libx11-xcb-dev libxcb-ewmh-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev googletest

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace fakes {
 
@@ -63,9 +64,14 @@ engine::Point RecordingPointer::position() {
 }
 
 engine::Point RecordingPointer::screen_size() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    check_failure();
-    return screen_;
+    std::function<engine::Point()> read;
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        check_failure();
+        if (!screen_read_) return screen_;
+        read = screen_read_;
+    }
+    return read();
 }
 
 void RecordingPointer::move_to(double x, double y) {
@@ -104,6 +110,11 @@ void RecordingPointer::set_position(engine::Point p) {
 void RecordingPointer::set_screen(engine::Point size) {
     std::lock_guard<std::mutex> hold(mutex_);
     screen_ = size;
+}
+
+void RecordingPointer::on_screen_size(std::function<engine::Point()> read) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    screen_read_ = std::move(read);
 }
 
 void RecordingPointer::fail(std::optional<std::string> message) {

@@ -3,6 +3,7 @@
 // and the sending thread), can be told to fail, and is safe to use from several threads.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ public:
     // The user moves the pointer.
     void set_position(engine::Point p);
     void set_screen(engine::Point size);
+    // From now on screen_size() answers with what read returns (or throws); nullptr goes back to
+    // the stored size. read runs outside the device's lock, so it may call the device.
+    void on_screen_size(std::function<engine::Point()> read);
     // From now on every operation throws std::runtime_error(message); nullopt heals it.
     void fail(std::optional<std::string> message);
 
@@ -50,6 +54,7 @@ private:
     engine::Clock* clock_;
     mutable std::mutex mutex_;
     engine::Point screen_;
+    std::function<engine::Point()> screen_read_;
     engine::Point position_;
     std::optional<std::string> failure_;
     std::vector<PointerEvent> events_;
