@@ -154,10 +154,13 @@ TEST(X11HeldModifiers, ATypedKeyWaitsUntilTheUsersCtrlIsUp) {
         XSync(display, False);
     });
     const bool typed = engine.type_key(U'q');
+    // The device's own connection may reach the server after this one: read what arrived before
+    // this connection sends anything more.
+    const std::vector<std::string> seen = raw.at_least(4);
     XTestFakeKeyEvent(display, ctrl, False, CurrentTime);  // up in any case
     XSync(display, False);
     EXPECT_TRUE(typed);
-    EXPECT_EQ(raw.at_least(4), (std::vector<std::string>{"press Control_R", "release Control_R", "press q", "release q"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"press Control_R", "release Control_R", "press q", "release q"}));
     EXPECT_GE(clock.total_slept(), 1.0) << "the key did not wait for Ctrl";
 }
 
