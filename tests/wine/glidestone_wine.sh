@@ -284,7 +284,9 @@ box_shown() { probe text Nudgewell 2>/dev/null | grep -q '^glidestone: '; }
 case_help_and_usage_errors_from_a_console() {
   local row args status text win_exe
   win_exe=$(wine_do winepath -w "$EXE" 2>/dev/null | tr -d '\r')
-  for row in '--help|0|usage: glidestone [-h] [--debug]' '--bogus|2|glidestone: error: unrecognized arguments: --bogus'; do
+  # The program's name is its file's, as Windows gives it.
+  for row in '--help|0|usage: glidestone.exe [-h] [--debug]' \
+    '--bogus|2|glidestone.exe: error: unrecognized arguments: --bogus'; do
     IFS='|' read -r args status text <<<"$row"
     current="case_help_and_usage_errors_from_a_console ($args)"
     local rc=0
