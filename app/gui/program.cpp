@@ -23,6 +23,7 @@
 #include "engine/automation_engine.h"
 #include "platform/end_requests.h"
 #include "platform/process_start.h"
+#include "platform/program_output.h"
 #include "platform/system.h"
 #include "platform/window_system.h"
 #include "ui/theme.h"
@@ -62,8 +63,17 @@ std::string describe(const std::exception& e) {
     return details;
 }
 
+// The text of an error that ends the process with status 1: on standard error and, where a
+// program started from the desktop has no console to show it (Windows), in a message box too;
+// returns once that is closed, and the caller ends the process.
+void report_fatal(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    platform::show_fatal_error(text);
+}
+
 // An error that ended start-up or the run: logged at ERROR (visible only with --debug) and
-// written to standard error, then the process ends with status 1.
+// reported, then the process ends with status 1.
 [[noreturn]] void fail(const std::string& text, const std::string& details) {
     std::string message = "Unhandled exception in main: " + text;
     if (!details.empty()) message += "\n" + details;
@@ -71,7 +81,7 @@ std::string describe(const std::exception& e) {
         logger()->error(message);
     } catch (...) {
     }
-    std::fprintf(stderr, "%s\n", message.c_str());
+    report_fatal(message);
     terminate_process(1);
 }
 
@@ -127,13 +137,16 @@ void end_on_request(const char* name) {
 int run_program(int argc, char** argv, const std::function<AppDeps()>& deps) {
     // Before anything opens a window-system connection.
     platform::prepare_process_start();
+    // Started from a console, the help, usage errors and console lines are read there; what is
+    // still missing then goes to the null device.
+    platform::attach_parent_console();
     platform::bind_missing_standard_streams();
 
     // The data folder exists even when the command line turns out to be wrong.
     try {
         config::init();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "glidestone: cannot create the data folder: %s\n", e.what());
+        report_fatal(std::string("glidestone: cannot create the data folder: ") + e.what());
         return 1;
     }
 
@@ -151,7 +164,7 @@ int run_program(int argc, char** argv, const std::function<AppDeps()>& deps) {
     try {
         setup_logging(parsed.debug);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "glidestone: cannot set up logging: %s\n", e.what());
+        report_fatal(std::string("glidestone: cannot set up logging: ") + e.what());
         return 1;
     }
     // From here on the process ends only through terminate_process, which first lets the
@@ -165,7 +178,7 @@ int run_program(int argc, char** argv, const std::function<AppDeps()>& deps) {
             logger()->error(*unavailable);
         } catch (...) {
         }
-        std::fprintf(stderr, "%s: %s\n", prog.c_str(), unavailable->c_str());
+        report_fatal(prog + ": " + *unavailable);
         terminate_process(1);
     }
     // Before any other thread starts.

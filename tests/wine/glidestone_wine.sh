@@ -3,7 +3,8 @@
 # on the private X session: what its window shows, its icon, no set-up wizard at first launch, a
 # switch click saved under the local app data folder and shown at the next start, the advanced
 # view's size, the three hotkeys through the program's keyboard hook (sent as real keys on the X
-# side) with real pointer movement, and how it ends.
+# side) with real pointer movement, and how it ends; a fatal start-up error in a message box, and
+# --help and usage errors from cmd.
 #
 # The program and the probe run on a wine desktop of the screen's size, as on a Windows machine,
 # where the keyboard hook sees keys whichever window is in front (here: the desktop's X window
@@ -31,7 +32,8 @@ for tool in xdotool xprop import convert; do
 done
 [ -f "$EXE" ] || { echo "FAIL: $EXE is missing"; echo "0 passed, 1 failed"; exit 1; }
 WORK=$(mktemp -d)
-trap 'stop_program; rm -rf "$WORK"' EXIT
+# (A file the fatal start-up case put where the data folder's parent must be goes too.)
+trap 'stop_program; rm -rf "$WORK"; [ -z "${local_app_data:-}" ] || rm -f "$local_app_data/Varnel" 2>/dev/null; true' EXIT
 # shellcheck source=../shell/window_pixels.sh
 . "$HERE/../shell/window_pixels.sh"
 # shellcheck source=../shell/program_runs.sh
@@ -233,6 +235,67 @@ case_hotkeys() {
   [ -z "$left" ] || fail "keys left down: $left" || return 1
 }
 
+# A fatal start-up error (status 1) shows its line in a message box titled "Nudgewell", as well as
+# on standard error, and the process ends with status 1 only once the box is closed: a data
+# folder that cannot be created (a file where its parent folder must be), a log that cannot be
+# opened with --debug (a file named logs in the data folder).
+case_a_fatal_start_up_error_shows_its_line_in_a_message_box() {
+  local row what args line
+  for row in 'data|cannot create the data folder|' 'logs|cannot set up logging|--debug'; do
+    IFS='|' read -r what line args <<<"$row"
+    current="case_a_fatal_start_up_error_shows_its_line_in_a_message_box ($what)"
+    fresh_data
+    rm -rf "$local_app_data/Varnel"
+    if [ "$what" = data ]; then
+      touch "$local_app_data/Varnel"
+    else
+      mkdir -p "$D" && touch "$D/logs"
+    fi
+    fatal_box "glidestone: $line" $args
+    local ok=$?
+    stop_program
+    rm -rf "$local_app_data/Varnel"
+    [ $ok -eq 0 ] || return 1
+  done
+}
+
+# fatal_box LINE [ARGS...]: the program started with ARGS writes a line beginning with LINE to
+# standard error, shows it in the box, waits for the box to be closed and then ends with status 1.
+fatal_box() {
+  local expected=$1 text stderr_line
+  shift
+  start_program "$@"
+  eventually 60 box_shown || fail "no message box titled Nudgewell (output: $(head -c 300 "$WORK/out"))" || return 1
+  text=$(probe text Nudgewell)
+  stderr_line=$(tr -d '\r' <"$WORK/out" | grep -m1 -F -- "$expected")
+  [ -n "$stderr_line" ] || fail "standard error lacks '$expected': $(head -c 300 "$WORK/out")" || return 1
+  grep -qxF -- "$stderr_line" <<<"$text" || fail "the box does not show '$stderr_line' but: $text" || return 1
+  kill -0 "$PID" 2>/dev/null || fail "the program ended before the box was closed" || return 1
+  probe close Nudgewell || fail "the probe could not close the box" || return 1
+  wait_exit 30 || return 1
+  [ "$RC" -eq 1 ] || fail "exit status $RC after the box was closed, not 1" || return 1
+}
+# box_shown: the window titled Nudgewell has a line beginning with "glidestone: " in it.
+box_shown() { probe text Nudgewell 2>/dev/null | grep -q '^glidestone: '; }
+
+# From a console (cmd): --help prints the help there with status 0; a usage error prints its
+# lines there with status 2. (wine hands a windowed program its console's handles, which Windows
+# does not: there this passes with or without joining the console; console_test shows the join.)
+case_help_and_usage_errors_from_a_console() {
+  local row args status text win_exe
+  win_exe=$(wine_do winepath -w "$EXE" 2>/dev/null | tr -d '\r')
+  # The program's name is its file's, as Windows gives it.
+  for row in '--help|0|usage: glidestone.exe [-h] [--debug]' \
+    '--bogus|2|glidestone.exe: error: unrecognized arguments: --bogus'; do
+    IFS='|' read -r args status text <<<"$row"
+    current="case_help_and_usage_errors_from_a_console ($args)"
+    local rc=0
+    wine_do cmd /c "$win_exe" "$args" </dev/null >"$WORK/console" 2>&1 || rc=$?
+    [ "$rc" -eq "$status" ] || fail "exit status $rc, not $status: $(head -c 300 "$WORK/console")" || return 1
+    tr -d '\r' <"$WORK/console" | grep -qxF -- "$text" || fail "'$text' is not in what cmd showed: $(head -c 300 "$WORK/console")" || return 1
+  done
+}
+
 # started_twice: the simulation was started by the hotkey a second time.
 started_twice() { [ "$(grep -c "Automation started via hotkey" "$L")" -ge 2 ]; }
 
@@ -246,6 +309,8 @@ run_case case_first_start
 run_case case_a_switch_click_is_saved_and_shown_at_the_next_start
 run_case case_the_advanced_view
 run_case case_hotkeys
+run_case case_a_fatal_start_up_error_shows_its_line_in_a_message_box
+run_case case_help_and_usage_errors_from_a_console
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

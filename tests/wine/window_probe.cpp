@@ -1,12 +1,15 @@
 // A small Windows program that the tests of the real program run beside it under wine, to read
-// what a Windows user would see of it from outside the process: its top-level windows, the keys
-// the system holds down, the pointer, and to close the window as the title bar does.
+// what a Windows user would see of it from outside the process: its top-level windows and the
+// text in them, the keys the system holds down, the pointer, and to close the window as the
+// title bar does.
 //
 //   window_probe info TITLE     the window titled TITLE: "client W H", "origin X Y" (the client
 //                               area's top-left on the screen), "visible 0|1", "minimised 0|1";
 //                               exit 1 when no such window exists
 //   window_probe windows        the titles of the visible top-level windows with a title, a line each
 //   window_probe close TITLE    posts the close message the title bar's close button sends
+//   window_probe text TITLE     the texts of the window's controls, each followed by a line
+//                               break (a message box: its message and its button)
 //   window_probe keys           "keys down:" and the virtual-key codes held down; exit 1 if any
 #include <windows.h>
 
@@ -44,8 +47,15 @@ HWND find_window(const std::wstring& title) {
     return search.found;
 }
 
+void print_utf8(const wchar_t* text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(n > 0 ? n - 1 : 0, '\0');
+    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), n, nullptr, nullptr);
+    std::printf("%s\n", utf8.c_str());
+}
+
 int usage() {
-    std::fputs("usage: window_probe info TITLE | windows | close TITLE | keys\n", stderr);
+    std::fputs("usage: window_probe info TITLE | windows | close TITLE | text TITLE | keys\n", stderr);
     return 2;
 }
 
@@ -87,6 +97,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (command == "close") return PostMessageW(w, WM_CLOSE, 0, 0) ? 0 : 1;
+    if (command == "text") {
+        EnumChildWindows(
+            w,
+            [](HWND child, LPARAM) -> BOOL {
+                wchar_t text[4096] = {};
+                if (GetWindowTextW(child, text, 4096) > 0) print_utf8(text);
+                return TRUE;
+            },
+            0);
+        return 0;
+    }
     if (command != "info") return usage();
     RECT client{};
     GetClientRect(w, &client);
