@@ -153,11 +153,13 @@ case_no_display() {
   local n=600 row name value line rc
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
   local how='; on a machine without one, run it with scripts/x11-session.sh scripts/run.sh'
+  # (set but empty: as good as unset)
   for row in "unset||Nudgewell needs an X display, and DISPLAY is not set$how" \
+             "empty||Nudgewell needs an X display, and DISPLAY is not set$how" \
              "nowhere|:$n|Nudgewell needs an X display, and the display ':$n' cannot be opened$how"; do
     IFS='|' read -r name value line <<<"$row"
     current="case_no_display ($name)"
-    no_display() { if [ -n "$value" ]; then DISPLAY=$value "$@"; else env -u DISPLAY "$@"; fi; }
+    no_display() { if [ "$name" = unset ]; then env -u DISPLAY "$@"; else DISPLAY=$value "$@"; fi; }
     fresh_home
     rc=0
     no_display env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$B" >"$T/out" 2>"$T/err" || rc=$?
