@@ -75,6 +75,12 @@ void AutomationEngine::start_all() {
     engine_log()->info("Started " + std::to_string(threads.size()) + " automation threads");
 }
 
+engine::KeyGroup AutomationEngine::worker_key_group(const std::atomic<bool>& own_switch) {
+    return engine::KeyGroup(keyboard_controller, clock, [this, &own_switch] {
+        return state.application_active.load() && state.automation_running.load() && own_switch.load();
+    });
+}
+
 void AutomationEngine::run_guarded(const char* worker_name, void (AutomationEngine::*worker)()) {
     try {
         (this->*worker)();

@@ -13,6 +13,7 @@
 #include "engine/app_switcher.h"
 #include "engine/automation_state.h"
 #include "engine/clock.h"
+#include "engine/key_group.h"
 #include "engine/keyboard_controller.h"
 #include "engine/random.h"
 #include "platform/input_devices.h"
@@ -133,6 +134,10 @@ private:
     // Runs one worker on the calling thread; an error ends that worker alone with a message on
     // standard error and no stop line.
     void run_guarded(const char* worker_name, void (AutomationEngine::*worker)());
+
+    // A key group of the worker behind own_switch: it opens once the user holds no Ctrl, Alt or
+    // logo key, and gives up unopened when a stop or own_switch comes while it waits.
+    engine::KeyGroup worker_key_group(const std::atomic<bool>& own_switch);
 
     std::atomic<int> running_workers_{0};
 };
