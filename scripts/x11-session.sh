@@ -8,18 +8,23 @@
 # at the same moment each get a server of their own, or fail. Only this session's servers are
 # stopped afterwards, by pid; the command's exit status is returned. The display is printed on
 # standard error ("x11-session: DISPLAY=:N"), so the window can be looked at meanwhile
-# (import -display :N -window root shot.png). SIGINT and SIGTERM go on to the command; the servers
-# are stopped once it has ended.
+# (import -display :N -window root shot.png). SIGINT, SIGTERM and SIGHUP go on to the command; the
+# servers run in a process group of their own, so a terminal's Ctrl+C or hangup reaches the command
+# but not them, and they are stopped once the command has ended.
 set -u
 
-usage() { sed -n '2,13s/^# \{0,1\}//p' "$0"; }
+usage() { sed -n '2,14s/^# \{0,1\}//p' "$0"; }
 wm=1
-case ${1:-} in
-  -h|--help) usage; exit 0 ;;
-  --no-wm) wm=0; shift ;;
-esac
+while [ $# -gt 0 ]; do
+  case $1 in
+    -h|--help) usage; exit 0 ;;
+    --no-wm) wm=0; shift ;;
+    --) shift; break ;;
+    -*) echo "x11-session: unknown option $1" >&2; usage >&2; exit 2 ;;
+    *) break ;;
+  esac
+done
 [ $# -gt 0 ] || { usage >&2; exit 2; }
-case $1 in -*) echo "x11-session: unknown option $1" >&2; usage >&2; exit 2 ;; esac
 
 fail() { echo "x11-session: $*" >&2; exit 1; }
 tools="Xvfb xdpyinfo"
@@ -64,12 +69,20 @@ forward() {
 }
 trap 'forward INT 2' INT
 trap 'forward TERM 15' TERM
+trap 'forward HUP 1' HUP
+
+# Runs a server in a process group of its own (perl-base is part of every Debian system): the
+# signals a terminal sends its foreground group are for the command, which may still need its
+# display while it ends.
+# (A command word, not a function: a function in the background would run in a subshell of its
+# own, and $! would name that subshell, not the server.)
+own_group=(perl -e 'setpgrp(0, 0) or die "setpgrp: $!\n"; exec { $ARGV[0] } @ARGV or die "$ARGV[0]: $!\n"')
 
 # Xvfb writes its display number to the pipe once it accepts connections; it closes the pipe
 # without a number when it cannot start.
 mkfifo "$work/displayfd" || fail "cannot make a pipe in $work"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset +extension RECORD +extension XTEST \
-  3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+"${own_group[@]}" Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset +extension RECORD +extension XTEST \
+  3>"$work/displayfd" >"$work/xvfb.log" 2>&1 </dev/null &
 xvfb_pid=$!
 exec 4<"$work/displayfd"
 n=
@@ -94,7 +107,7 @@ if [ $answered = 0 ] || ! running "$xvfb_pid"; then
 fi
 
 if [ "$wm" = 1 ]; then
-  DISPLAY="$display" openbox --sm-disable >/dev/null 2>&1 &
+  DISPLAY="$display" "${own_group[@]}" openbox --sm-disable >/dev/null 2>&1 </dev/null &
   wm_pid=$!
   # The window manager is ready once it has set _NET_SUPPORTING_WM_CHECK on the root window.
   for _ in $(seq 1 100); do

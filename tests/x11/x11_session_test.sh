@@ -120,6 +120,46 @@ for sig in TERM INT; do
 done
 pids=()
 
+# Ctrl+C in a terminal goes to its whole foreground group. It is for the command, which may still
+# need its display while it ends (the program's own end does): the servers do not take it, and are
+# stopped only once the command has ended.
+cat >"$WORK/ends-slowly.sh" <<'EOF'
+work=$1
+ending() {
+  sleep 1
+  if xdpyinfo >/dev/null 2>&1; then echo kept >"$work/display-after-interrupt"; else echo lost >"$work/display-after-interrupt"; fi
+  exit 130
+}
+trap ending INT
+echo "$$" >"$work/stopped.pid"
+while :; do sleep 0.1; done
+EOF
+env --default-signal=INT setsid bash "$SESSION" bash "$WORK/ends-slowly.sh" "$WORK" >"$WORK/group.log" 2>&1 </dev/null &
+session=$!
+pids+=("$session")
+for _ in $(seq 1200); do [ -s "$WORK/stopped.pid" ] && break; sleep 0.1; done
+kill -INT -- "-$session"
+for _ in $(seq 1200); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$session" 2>/dev/null; then
+  check "SIGINT to the session's group ends it within 120 s" false
+  kill -KILL -- "-$session" 2>/dev/null
+fi
+s=0
+wait "$session" || s=$?
+check "SIGINT to the group: the session ends with the command's status 130, got $s" [ "$s" = 130 ]
+said=$(cat "$WORK/display-after-interrupt" 2>/dev/null)
+check "SIGINT to the group: the command still had its display while it ended (${said:-it never said})" \
+  [ "$said" = kept ]
+left=$(pgrep -a -s "$session")
+check "SIGINT to the group: the session leaves nothing running: $left" [ -z "$left" ]
+[ "$said" = kept ] && [ "$s" = 130 ] || { echo "--- the session said:"; cat "$WORK/group.log"; }
+rm -f "$WORK/stopped.pid"
+pids=()
+
+# Options: --help among them prints the usage too.
+out=$(bash "$SESSION" --no-wm --help 2>&1); s=$?
+check "--no-wm --help exits 0 (got $s) with the usage" bash -c '[ "$0" = 0 ] && grep -q "^Usage: " <<<"$1"' "$s" "$out"
+
 # --help prints the usage and starts nothing; no command is a usage error.
 out=$(bash "$SESSION" --help 2>&1); s=$?
 check "--help exits 0 (got $s) with the usage" bash -c '[ "$0" = 0 ] && grep -q "^Usage: " <<<"$1"' "$s" "$out"
