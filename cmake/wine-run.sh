@@ -32,6 +32,10 @@ use_prefix() {
   BUILD=$(cd "$1" && pwd)
   export WINEPREFIX="$BUILD/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEARCH=win64
+  # Wine turns Windows file names into Unix ones through the locale's character set: in the C
+  # locale (a login without LANG) a name such as "préférences Ω.json" cannot be made. Every wine
+  # process of the prefix runs in the same UTF-8 locale, whatever the caller's.
+  export LC_ALL=C.UTF-8
 }
 
 # The build folder holding a program: the nearest parent with a CMakeCache.txt.
