@@ -12,18 +12,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage() { sed -n '8,11s/^# \{0,1\}//p' "$0"; }
 seconds=30
 targets=()
 while [ $# -gt 0 ]; do
   case $1 in
     --seconds)
       case ${2:-} in
-        ''|*[!0-9]*) echo "fuzz: --seconds needs a whole number of seconds" >&2; sed -n '8,11s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+        ''|*[!0-9]*) echo "fuzz: --seconds needs a whole number of seconds" >&2; usage >&2; exit 2 ;;
       esac
       seconds=$2; shift 2 ;;
-    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    -h|--help) usage; exit 0 ;;
     preferences|record_form|command_line) targets+=("$1"); shift ;;
-    *) echo "fuzz: unknown target or option: $1" >&2; sed -n '8,11s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    *) echo "fuzz: unknown target or option: $1" >&2; usage >&2; exit 2 ;;
   esac
 done
 [ ${#targets[@]} -gt 0 ] || targets=(preferences record_form command_line)
