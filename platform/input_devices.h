@@ -23,7 +23,8 @@ public:
     virtual Point position() = 0;
     // The primary screen's size in physical pixels.
     virtual Point screen_size() = 0;
-    // Places the pointer; each fraction is dropped toward zero. Never sends a non-finite value.
+    // Places the pointer; each fraction is dropped toward zero. A position off the primary screen
+    // is reached on another monitor that shows it. Never sends a non-finite value.
     virtual void move_to(double x, double y) = 0;
     // Button down, then button up, at the pointer.
     virtual void click(MouseButton button) = 0;

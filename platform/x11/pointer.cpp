@@ -1,6 +1,8 @@
-// The pointer on X11 through XTest, on a connection of its own, on the primary monitor: the
-// root window spans all monitors, so positions are offset by the primary monitor's origin and
-// held on it.
+// The pointer on X11 through XTest, on a connection of its own, measured from the primary
+// monitor: the root window spans all monitors, so positions are offset by the primary monitor's
+// origin, and the screen size is that monitor's, so the pointer worker's targets stay on it. A
+// move itself goes anywhere on the root window (held inside it and inside the protocol's range),
+// so a glide that starts on another monitor travels from there, as SetCursorPos does on Windows.
 #include "platform/x11/pointer.h"
 
 #include <X11/extensions/XTest.h>
@@ -24,12 +26,13 @@ using engine::Point;
 // around).
 int wire_coordinate(long long v) { return static_cast<int>(std::clamp<long long>(v, -32768, 32767)); }
 
-// A finite coordinate on the monitor: fraction dropped toward zero, held inside [0, size) when the
-// size is known (else inside the wire's range).
-long long monitor_coordinate(double v, int size) {
-    const double t = std::trunc(v);
-    if (size <= 0) return static_cast<long long>(std::clamp(t, -32768.0, 32767.0));
-    return static_cast<long long>(std::clamp(t, 0.0, size - 1.0));
+// A finite coordinate, given from the primary monitor's origin, on the root window: fraction
+// dropped toward zero, then held inside [0, root_size) when the root's size is known (else inside
+// the wire's range).
+long long root_coordinate(double v, int origin, int root_size) {
+    const double on_root = std::trunc(v) + origin;
+    if (root_size <= 0) return static_cast<long long>(std::clamp(on_root, -32768.0, 32767.0));
+    return static_cast<long long>(std::clamp(on_root, 0.0, root_size - 1.0));
 }
 
 class X11Pointer final : public engine::PointerDevice {
@@ -39,7 +42,7 @@ public:
     Point position() override {
         std::lock_guard<std::mutex> hold(lock_);
         Display* display = connection_.display();
-        const Area area = monitor(display);
+        const Area area = layout(display).primary;
         Window root_return = 0, child_return = 0;
         int root_x = 0, root_y = 0, win_x = 0, win_y = 0;
         unsigned int mask = 0;
@@ -50,18 +53,18 @@ public:
 
     Point screen_size() override {
         std::lock_guard<std::mutex> hold(lock_);
-        area_ = read_monitor(connection_.display());
-        return {area_->width, area_->height};
+        layout_ = read_layout(connection_.display());
+        return {layout_->primary.width, layout_->primary.height};
     }
 
     void move_to(double x, double y) override {
         if (!std::isfinite(x) || !std::isfinite(y)) return;
         std::lock_guard<std::mutex> hold(lock_);
         Display* display = connection_.display();
-        const Area area = monitor(display);
-        const long long mx = monitor_coordinate(x, area.width);
-        const long long my = monitor_coordinate(y, area.height);
-        XTestFakeMotionEvent(display, -1, wire_coordinate(area.x + mx), wire_coordinate(area.y + my), CurrentTime);
+        const Layout now = layout(display);
+        const long long rx = root_coordinate(x, now.primary.x, now.root.width);
+        const long long ry = root_coordinate(y, now.primary.y, now.root.height);
+        XTestFakeMotionEvent(display, -1, wire_coordinate(rx), wire_coordinate(ry), CurrentTime);
         XFlush(display);
     }
 
@@ -75,25 +78,32 @@ public:
     }
 
 private:
-    // The primary monitor as the server describes it now; an empty area when the root window
-    // cannot be read.
-    Area read_monitor(Display* display) {
+    // The root window, which moves are held inside, and the primary monitor on it, which
+    // positions are measured from.
+    struct Layout {
+        Area root;
+        Area primary;
+    };
+
+    // The layout as the server describes it now; empty areas when the root window cannot be read.
+    Layout read_layout(Display* display) {
         const Window root = DefaultRootWindow(display);
         XWindowAttributes attributes{};
         if (!XGetWindowAttributes(display, root, &attributes)) return {};
-        return primary_monitor_area(monitors_(display, root), {0, 0, attributes.width, attributes.height});
+        const Area root_area{0, 0, attributes.width, attributes.height};
+        return {root_area, primary_monitor_area(monitors_(display, root), root_area)};
     }
 
-    // The monitor read last, read now when none was.
-    Area monitor(Display* display) {
-        if (!area_) area_ = read_monitor(display);
-        return *area_;
+    // The layout read last, read now when none was.
+    Layout layout(Display* display) {
+        if (!layout_) layout_ = read_layout(display);
+        return *layout_;
     }
 
     MonitorSource monitors_;
     std::mutex lock_;
     XConnection connection_;
-    std::optional<Area> area_;
+    std::optional<Layout> layout_;
 };
 
 }  // namespace

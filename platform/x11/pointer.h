@@ -18,9 +18,11 @@ using MonitorSource = std::function<std::vector<Monitor>(Display* display, Windo
 // The active monitors RandR reports; none when the server lacks RandR 1.5.
 std::vector<Monitor> randr_monitors(Display* display, Window root);
 
-// The pointer on the primary monitor of what monitors lists (see primary_monitor_area): its size
-// is the screen size, and positions are read and set in its coordinates. The monitors are read
-// again at every screen_size(); positions go through the monitor read last.
+// The pointer measured from the primary monitor of what monitors lists (see primary_monitor_area):
+// its size is the screen size, and positions are read and set in its coordinates. A move is held
+// only inside the root window (and the protocol's range), so it reaches the other monitors too.
+// The monitors and the root window's size are read again at every screen_size(); positions and
+// moves go through the ones read last.
 std::unique_ptr<engine::PointerDevice> make_pointer_device(MonitorSource monitors);
 
 }  // namespace x11

@@ -1,7 +1,8 @@
 #pragma once
-// Which part of the X screen the pointer device works on. The root window spans every monitor
-// side by side; the device works on the primary monitor alone, so that targets stay on it and
-// the caption-button corner is its own top-right.
+// Which part of the X screen the pointer device measures from. The root window spans every monitor
+// side by side; the device gives the primary monitor's size as the screen size and positions from
+// its top-left corner, so that the pointer worker's targets stay on it and the caption-button
+// corner is its own top-right. A move itself may reach any monitor.
 #include <vector>
 
 namespace x11 {
