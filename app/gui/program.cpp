@@ -111,12 +111,13 @@ void write_banner(bool debug) {
 // The controller once it is built; read by the thread that answers a request to end.
 std::atomic<VarnelApp*> g_app{nullptr};
 
-// A request from outside to end the process (a signal): first the keyboard finishes its key group
-// and puts back every key code it borrowed, before anything that may wait on an outside reader
-// (a full console pipe, the log file) and is cut short by the request's bound; then the
-// simulation stops and the hotkeys go as in the emergency stop, the logs are flushed, and the
-// request itself ends the process. The window is left to go with the process: closing it would
-// end the event loop, whose own end (status 0) would race the request's.
+// A request from outside to end the process (a signal; on Windows the close of the console the
+// program joined): first the keyboard finishes its key group and puts back every key code it
+// borrowed, before anything that may wait on an outside reader (a full console pipe, the log
+// file) and is cut short by the request's bound; then the simulation stops and the hotkeys go as
+// in the emergency stop, the logs are flushed, and the request itself ends the process. The
+// window is left to go with the process: closing it would end the event loop, whose own end
+// (status 0) would race the request's.
 void end_on_request(const char* name) {
     quiesce_for_process_end();
     try {
@@ -168,7 +169,7 @@ int run_program(int argc, char** argv, const std::function<AppDeps()>& deps) {
         return 1;
     }
     // From here on the process ends only through terminate_process, which first lets the
-    // keyboard finish its current key group, or by a signal after the same preparation.
+    // keyboard finish its current key group, or by a request to end after the same preparation.
     engine::install_exit_quiesce();
     write_banner(parsed.debug);
 

@@ -63,9 +63,9 @@ public:
     void on_hotkey_start();
     void on_emergency();
 
-    // A request from outside to end the process (a signal), on a thread of its own: the
-    // simulation stops and the hotkeys are released, as in the emergency stop. The caller then
-    // quiesces the keyboard and ends the process.
+    // A request from outside to end the process (a signal, the close of the console the program
+    // joined), on a thread of its own: the simulation stops and the hotkeys are released, as in
+    // the emergency stop. The caller has quiesced the keyboard first and then ends the process.
     void stop_for_end_request();
 
     // Read by the hotkey thread, written on the UI thread.
