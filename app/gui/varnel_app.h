@@ -14,6 +14,7 @@
 #include "engine/automation_engine.h"
 #include "engine/automation_state.h"
 #include "engine/onboarding_provider.h"
+#include "platform/program_output.h"
 #include "ui/main_screen.h"
 #include "ui/main_screen_interface.h"
 
@@ -39,6 +40,10 @@ struct AppDeps {
     std::chrono::milliseconds emergency_wait_bound{2000};
     // The platform's onboarding provider, asked only while no completed onboarding is stored.
     std::function<OnboardingProvider*()> onboarding_provider = [] { return production_onboarding_provider(); };
+    // How an error that ends the program once the controller is built is shown besides standard
+    // error: the platform's way (a message box on Windows, nothing elsewhere). Returns once the
+    // user has closed it; the program then ends.
+    std::function<void(const std::string& text)> show_fatal_error = platform::show_fatal_error;
 
     static AppDeps production();
 };
