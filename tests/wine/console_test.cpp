@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console_close.h"
 #include "fakes/temp_dir.h"
 #include "windows_test_support.h"
 
@@ -169,22 +170,6 @@ private:
     WORD key_;
 };
 
-// The close of its console (the console window, the terminal's tab) as Windows delivers it to a
-// process joined to it: on a thread that the system starts in the process at the console
-// handlers' entry, kernel32's CtrlRoutine, with CTRL_CLOSE_EVENT; CtrlRoutine runs the process's
-// handlers, last registered first, and the system's default one last. Wine runs no console
-// handler when its console window is closed, so the test starts that thread itself.
-bool send_console_close(HANDLE process) {
-    const auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
-    if (!routine) return false;
-    const HANDLE thread = CreateRemoteThread(process, nullptr, 0, routine,
-                                             reinterpret_cast<void*>(static_cast<DWORD_PTR>(CTRL_CLOSE_EVENT)), 0, nullptr);
-    if (!thread) return false;
-    CloseHandle(thread);
-    return true;
-}
-
 }  // namespace
 
 // Neither stream redirected: both reach the console, through the system's handle and the C
@@ -281,8 +266,10 @@ TEST(WindowedProgramConsole, ClosingTheConsoleLetsTheKeysGoLogsAndEndsTheProgram
         {
             Child child(L"\"" + dir.path.wstring() + L"\" " + name + row.mode, nullptr, L"console_close_child.exe");
             ASSERT_EQ(WaitForSingleObject(holding, 60000), WAIT_OBJECT_0) << "the child never held its key";
-            ASSERT_TRUE(wait_for([&] { return key_down(held_key); })) << "the system does not show the child's key down";
-            ASSERT_TRUE(send_console_close(child.process())) << "the close could not be sent: error " << GetLastError();
+            ASSERT_TRUE(wait_for([&] { return key_down(held_key); }))
+                << "the system does not show the child's key down";
+            ASSERT_TRUE(wintest::send_console_close(child.process()))
+                << "the close could not be sent: error " << GetLastError();
             const DWORD status = child.status();
             EXPECT_EQ(status, STATUS_CONTROL_C_EXIT) << "ended with status 0x" << std::hex << status;
             EXPECT_TRUE(wait_for([&] { return !key_down(held_key); })) << "the key the program held is still down";
@@ -290,8 +277,8 @@ TEST(WindowedProgramConsole, ClosingTheConsoleLetsTheKeysGoLogsAndEndsTheProgram
         CloseHandle(holding);
         const fs::path log_file = dir.path / "logs" / "nudgewell.log";
         const std::string log = fs::exists(log_file) ? wintest::read_bytes(log_file) : std::string();
-        EXPECT_TRUE(std::regex_search(log, std::regex("WARNING [0-9-]+ [0-9:]+ - __main__ - CTRL_CLOSE_EVENT received - "
-                                                      "stopping automation and ending the process")))
-            << "the request is not in the log:\n" << log;
+        const std::regex line("WARNING [0-9-]+ [0-9:]+ - __main__ - "
+                              "CTRL_CLOSE_EVENT received - stopping automation and ending the process");
+        EXPECT_TRUE(std::regex_search(log, line)) << "the request is not in the log:\n" << log;
     }
 }
