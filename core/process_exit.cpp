@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "core/logger.h"
 #include "platform/end_requests.h"
@@ -21,12 +22,17 @@ void set_exit_quiesce(std::function<void()> quiesce) {
 }
 
 void quiesce_for_process_end() {
-    if (auto* hook = quiesce_hook(); hook && *hook) {
-        try {
-            (*hook)();
-        } catch (...) {
+    // The quiesce keeps the keyboard's lock for good: a second one on the same thread would take
+    // a lock that thread already holds.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (auto* hook = quiesce_hook(); hook && *hook) {
+            try {
+                (*hook)();
+            } catch (...) {
+            }
         }
-    }
+    });
 }
 
 void prepare_process_end() {

@@ -10,7 +10,9 @@ void set_exit_quiesce(std::function<void()> quiesce);
 
 // The keyboard quiesce alone (what set_exit_quiesce installed; nothing when none was). For an end
 // that must have the keys settled before anything that may wait on an outside reader (the
-// console, the log file) and flushes the logs itself afterwards. Call it once per thread.
+// console, the log file, a message box) and flushes the logs itself afterwards. It runs once per
+// process: a later call, terminate_process's among them, waits until that one has finished and
+// then returns.
 void quiesce_for_process_end();
 
 // What terminate_process does before the process ends: quiesce the keyboard, flush the logs and

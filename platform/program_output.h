@@ -11,8 +11,9 @@ namespace platform {
 // console, those streams (the C runtime's stream and descriptor) are joined to that console, so
 // that --help, usage errors and console lines are read where the command was typed. A stream that
 // was redirected is left alone. Ctrl+C and Ctrl+Break typed in that console are not for the
-// program. Called first thing, right before bind_missing_standard_streams, which gives the
-// system's standard handles the joined descriptors and the null device to what is still missing.
+// program; closing the console is a request to end it (on_end_request, installed afterwards).
+// Called first thing, right before bind_missing_standard_streams, which gives the system's
+// standard handles the joined descriptors and the null device to what is still missing.
 void attach_parent_console();
 
 // Windows: shows the line of an error that ends the program at start-up in a message box titled

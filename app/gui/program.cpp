@@ -63,18 +63,39 @@ std::string describe(const std::exception& e) {
     return details;
 }
 
+// How the controller's dependencies show an error that ends the program, once they are built;
+// until then the platform's way. Kept for good.
+std::atomic<const std::function<void(const std::string&)>*> g_show_fatal_error{nullptr};
+
 // The text of an error that ends the process with status 1: on standard error and, where a
 // program started from the desktop has no console to show it (Windows), in a message box too;
 // returns once that is closed, and the caller ends the process.
 void report_fatal(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
-    platform::show_fatal_error(text);
+    if (const auto* show = g_show_fatal_error.load(); show && *show) {
+        (*show)(text);
+    } else {
+        platform::show_fatal_error(text);
+    }
 }
 
-// An error that ended start-up or the run: logged at ERROR (visible only with --debug) and
-// reported, then the process ends with status 1.
+// The controller once it is built; read by the thread that answers a request to end.
+std::atomic<VarnelApp*> g_app{nullptr};
+
+// The simulation comes to a stop before anything is shown or written that may wait on someone (a
+// message box, a full console pipe): the keys go up first and every borrowed key code is put
+// back, then the workers and the hotkeys are stopped, as in the emergency stop.
+void stop_the_simulation() {
+    quiesce_for_process_end();
+    if (VarnelApp* app = g_app.load()) app->stop_for_end_request();
+}
+
+// An error that ended start-up or the run: the simulation is stopped, since showing the error
+// waits for the user; then the error is logged at ERROR (visible only with --debug) and reported,
+// and the process ends with status 1.
 [[noreturn]] void fail(const std::string& text, const std::string& details) {
+    stop_the_simulation();
     std::string message = "Unhandled exception in main: " + text;
     if (!details.empty()) message += "\n" + details;
     try {
@@ -108,15 +129,13 @@ void write_banner(bool debug) {
     log->info(rule);
 }
 
-// The controller once it is built; read by the thread that answers a request to end.
-std::atomic<VarnelApp*> g_app{nullptr};
-
-// A request from outside to end the process (a signal): first the keyboard finishes its key group
-// and puts back every key code it borrowed, before anything that may wait on an outside reader
-// (a full console pipe, the log file) and is cut short by the request's bound; then the
-// simulation stops and the hotkeys go as in the emergency stop, the logs are flushed, and the
-// request itself ends the process. The window is left to go with the process: closing it would
-// end the event loop, whose own end (status 0) would race the request's.
+// A request from outside to end the process (a signal; on Windows the close of the console the
+// program joined): first the keyboard finishes its key group and puts back every key code it
+// borrowed, before anything that may wait on an outside reader (a full console pipe, the log
+// file) and is cut short by the request's bound; then the simulation stops and the hotkeys go as
+// in the emergency stop, the logs are flushed, and the request itself ends the process. The
+// window is left to go with the process: closing it would end the event loop, whose own end
+// (status 0) would race the request's.
 void end_on_request(const char* name) {
     quiesce_for_process_end();
     try {
@@ -168,7 +187,7 @@ int run_program(int argc, char** argv, const std::function<AppDeps()>& deps) {
         return 1;
     }
     // From here on the process ends only through terminate_process, which first lets the
-    // keyboard finish its current key group, or by a signal after the same preparation.
+    // keyboard finish its current key group, or by a request to end after the same preparation.
     engine::install_exit_quiesce();
     write_banner(parsed.debug);
 
@@ -194,7 +213,9 @@ int run_program(int argc, char** argv, const std::function<AppDeps()>& deps) {
         new QApplication(qt_argc, qt_argv);
         ui::initialise_ui_components();
 
-        auto* app = new VarnelApp(deps());  // lives until the process ends
+        AppDeps app_deps = deps();
+        g_show_fatal_error.store(new std::function<void(const std::string&)>(app_deps.show_fatal_error));
+        auto* app = new VarnelApp(std::move(app_deps));  // lives until the process ends
         g_app.store(app);
         app->run();
     } catch (const std::exception& e) {

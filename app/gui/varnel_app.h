@@ -14,6 +14,7 @@
 #include "engine/automation_engine.h"
 #include "engine/automation_state.h"
 #include "engine/onboarding_provider.h"
+#include "platform/program_output.h"
 #include "ui/main_screen.h"
 #include "ui/main_screen_interface.h"
 
@@ -39,6 +40,10 @@ struct AppDeps {
     std::chrono::milliseconds emergency_wait_bound{2000};
     // The platform's onboarding provider, asked only while no completed onboarding is stored.
     std::function<OnboardingProvider*()> onboarding_provider = [] { return production_onboarding_provider(); };
+    // How an error that ends the program once the controller is built is shown besides standard
+    // error: the platform's way (a message box on Windows, nothing elsewhere). Returns once the
+    // user has closed it; the program then ends.
+    std::function<void(const std::string& text)> show_fatal_error = platform::show_fatal_error;
 
     static AppDeps production();
 };
@@ -63,9 +68,9 @@ public:
     void on_hotkey_start();
     void on_emergency();
 
-    // A request from outside to end the process (a signal), on a thread of its own: the
-    // simulation stops and the hotkeys are released, as in the emergency stop. The caller then
-    // quiesces the keyboard and ends the process.
+    // A request from outside to end the process (a signal, the close of the console the program
+    // joined), on a thread of its own: the simulation stops and the hotkeys are released, as in
+    // the emergency stop. The caller has quiesced the keyboard first and then ends the process.
     void stop_for_end_request();
 
     // Read by the hotkey thread, written on the UI thread.

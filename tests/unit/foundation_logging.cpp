@@ -445,4 +445,23 @@ TEST(ProcessExit, TheKeyboardWaitComesBeforeTheFlush) {
     EXPECT_NE(written.find("still buffered during the keyboard wait"), std::string::npos) << written;
 }
 
+// An end that quiesces the keyboard before it shows anything (a fatal error's) still leaves through
+// terminate_process: the keyboard, whose quiesce keeps its lock for good, is not quiesced again by
+// the thread that already holds that lock.
+TEST(ProcessExit, AKeyboardQuiescedBeforeTheEndIsNotQuiescedAgain) {
+    EXPECT_EXIT(
+        {
+            set_exit_quiesce([] {
+                static int runs = 0;
+                if (++runs > 1) {
+                    std::fputs("the keyboard was quiesced twice\n", stderr);
+                    std::_Exit(9);
+                }
+            });
+            quiesce_for_process_end();
+            terminate_process(6);
+        },
+        ::testing::ExitedWithCode(6), "");
+}
+
 }  // namespace

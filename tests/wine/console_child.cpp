@@ -1,7 +1,7 @@
-// A windowed program (no console of its own) that joins the console it was started from as the
-// real program does, then writes a line on standard output and one on standard error through
-// each of the three ways code writes there: the system's standard handle, the C runtime's
-// descriptor and its stream. Run by console_test.
+// A windowed program (no console of its own) that joins the console it was started from and
+// answers requests to end as the real program does, then writes a line on standard output and
+// one on standard error through each of the three ways code writes there: the system's standard
+// handle, the C runtime's descriptor and its stream. Run by console_test.
 //
 //   console_child [EVENT]   then waits (up to 60 s) for the named event, writes "still running"
 //                           on standard error and ends with status 0
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/end_requests.h"
 #include "platform/program_output.h"
 #include "platform/system.h"
 
@@ -32,6 +33,7 @@ void write_three_ways(const char* name, DWORD std_id, int fd, FILE* stream) {
 int main(int argc, char** argv) {
     platform::attach_parent_console();
     platform::bind_missing_standard_streams();
+    platform::on_end_request([](const char* name) { std::fprintf(stderr, "%s ends the program\n", name); });
     write_three_ways("out", STD_OUTPUT_HANDLE, 1, stdout);
     write_three_ways("err", STD_ERROR_HANDLE, 2, stderr);
     if (argc > 1) {

@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "console_close.h"
 #include "fakes/temp_dir.h"
 #include "windows_test_support.h"
 
@@ -83,19 +85,20 @@ private:
     HANDLE screen_ = INVALID_HANDLE_VALUE;
 };
 
-// console_child started as a console shell starts a windowed program whose output is not
-// redirected: no standard handles, or `out` as its standard output.
+// A child program beside the test (console_child unless named) started as a console shell starts
+// a windowed program whose output is not redirected: no standard handles, or `out` as its
+// standard output.
 class Child {
 public:
-    explicit Child(const std::wstring& args, HANDLE out = nullptr) {
-        std::wstring command = L"\"" + (own_folder() / L"console_child.exe").wstring() + L"\" " + args;
+    explicit Child(const std::wstring& args, HANDLE out = nullptr, const wchar_t* program = L"console_child.exe") {
+        std::wstring command = L"\"" + (own_folder() / program).wstring() + L"\" " + args;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdOutput = out;
         if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, out != nullptr, 0, nullptr, nullptr, &startup,
                             &process_)) {
-            ADD_FAILURE() << "console_child.exe did not start: error " << GetLastError();
+            ADD_FAILURE() << "the child program did not start: error " << GetLastError();
         }
     }
     ~Child() {
@@ -116,6 +119,8 @@ public:
         return code;
     }
 
+    HANDLE process() const { return process_.hProcess; }
+
 private:
     PROCESS_INFORMATION process_{};
 };
@@ -132,6 +137,38 @@ bool wait_for_screen(const OwnConsole& console, const char* text) {
 }
 
 bool holds(const std::string& text, const char* line) { return text.find(line) != std::string::npos; }
+
+// Waits for the condition, with a bound only a hang reaches.
+template <typename Condition>
+bool wait_for(Condition condition) {
+    for (int i = 0; i < 600; ++i) {
+        if (condition()) return true;
+        Sleep(50);
+    }
+    return condition();
+}
+
+bool key_down(int virtual_key) { return (GetAsyncKeyState(virtual_key) & 0x8000) != 0; }
+
+// A key that a child may leave down when it fails: released on the way out of the test, so that
+// no later test finds it held.
+class KeyLetGo {
+public:
+    explicit KeyLetGo(WORD virtual_key) : key_(virtual_key) {}
+    ~KeyLetGo() {
+        if (!key_down(key_)) return;
+        INPUT up{};
+        up.type = INPUT_KEYBOARD;
+        up.ki.wVk = key_;
+        up.ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(1, &up, sizeof up);
+    }
+    KeyLetGo(const KeyLetGo&) = delete;
+    KeyLetGo& operator=(const KeyLetGo&) = delete;
+
+private:
+    WORD key_;
+};
 
 }  // namespace
 
@@ -201,4 +238,47 @@ TEST(WindowedProgramConsole, CtrlCInTheConsoleDoesNotEndTheProgram) {
     EXPECT_TRUE(holds(console.screen(), "still running")) << console.screen();
     SetConsoleCtrlHandler(take, FALSE);
     CloseHandle(go_on);
+}
+
+// Closing the console the program joined is a request to end it, as SIGHUP is on Linux: the key
+// the keyboard device holds goes up first, the request is logged by its name, and the program
+// ends by itself with the status Windows gives any process that its console's close ends, also
+// when its orderly end never returns (the request's bound ends it then). (The system's default
+// answer ends the process at once: no key let go, no line.)
+TEST(WindowedProgramConsole, ClosingTheConsoleLetsTheKeysGoLogsAndEndsTheProgram) {
+    struct Row {
+        const char* what;
+        const wchar_t* mode;
+    };
+    const Row rows[] = {
+        {"the orderly end returns", L""},
+        {"the orderly end never returns", L" stuck"},
+    };
+    OwnConsole console;
+    ASSERT_TRUE(console.ok()) << "no console could be made: error " << GetLastError();
+    const WORD held_key = 'Q';  // the key of the 'q' console_close_child holds
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir("console_close");
+        const std::wstring name = L"nudgewell-console-close-" + std::to_wstring(GetCurrentProcessId());
+        const HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+        KeyLetGo let_go(held_key);
+        {
+            Child child(L"\"" + dir.path.wstring() + L"\" " + name + row.mode, nullptr, L"console_close_child.exe");
+            ASSERT_EQ(WaitForSingleObject(holding, 60000), WAIT_OBJECT_0) << "the child never held its key";
+            ASSERT_TRUE(wait_for([&] { return key_down(held_key); }))
+                << "the system does not show the child's key down";
+            ASSERT_TRUE(wintest::send_console_close(child.process()))
+                << "the close could not be sent: error " << GetLastError();
+            const DWORD status = child.status();
+            EXPECT_EQ(status, STATUS_CONTROL_C_EXIT) << "ended with status 0x" << std::hex << status;
+            EXPECT_TRUE(wait_for([&] { return !key_down(held_key); })) << "the key the program held is still down";
+        }
+        CloseHandle(holding);
+        const fs::path log_file = dir.path / "logs" / "nudgewell.log";
+        const std::string log = fs::exists(log_file) ? wintest::read_bytes(log_file) : std::string();
+        const std::regex line("WARNING [0-9-]+ [0-9:]+ - __main__ - "
+                              "CTRL_CLOSE_EVENT received - stopping automation and ending the process");
+        EXPECT_TRUE(std::regex_search(log, line)) << "the request is not in the log:\n" << log;
+    }
 }

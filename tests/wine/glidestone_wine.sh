@@ -3,8 +3,8 @@
 # on the private X session: what its window shows, its icon, no set-up wizard at first launch, a
 # switch click saved under the local app data folder and shown at the next start, the advanced
 # view's size, the three hotkeys through the program's keyboard hook (sent as real keys on the X
-# side) with real pointer movement, and how it ends; a fatal start-up error in a message box, and
-# --help and usage errors from cmd.
+# side) with real pointer movement, and how it ends, also by the close of its console; a fatal
+# start-up error in a message box, and --help and usage errors from cmd.
 #
 # The program and the probe run on a wine desktop of the screen's size, as on a Windows machine,
 # where the keyboard hook sees keys whichever window is in front (here: the desktop's X window
@@ -235,6 +235,37 @@ case_hotkeys() {
   [ -z "$left" ] || fail "keys left down: $left" || return 1
 }
 
+# Closing the console the program was started from, while it types: the close comes as Windows
+# sends it (see console_close.h), the program ends in order with status 0xC000013A
+# (STATUS_CONTROL_C_EXIT), the request and the simulation's stop are logged, and none of the keys
+# it typed is left down.
+case_closing_its_console_ends_it_in_order() {
+  fresh_data
+  mkdir -p "$D"
+  printf '{\r\n  "enable_mouse_movement": true,\r\n  "enable_keyboard_activity": true,\r\n  "keyboard_intensity": 2,\r\n  "theme": "dark"\r\n}' >"$D/preferences.json"
+  start_program --debug
+  wait_for "$L" "Hotkey listener started" 90 || return 1
+  wait_for "$L" "Main screen displayed" 90 || return 1
+  main_window 60 >/dev/null || fail "no window" || return 1
+  xdotool key ctrl+shift+u
+  wait_for "$L" "Automation started via hotkey" 30 || return 1
+  wait_for "$L" "Starting typing session" 30 || return 1
+  # A few keys typed.
+  sleep 2
+  probe close-console Nudgewell >"$WORK/console_close" || fail "the console's close was not answered" || return 1
+  grep -qx 'exit status 0xC000013A' "$WORK/console_close" || fail "the program $(cat "$WORK/console_close")" || return 1
+  wait_exit 30 || return 1
+  grep -qF "CTRL_CLOSE_EVENT received - stopping automation and ending the process" "$L" ||
+    fail "the request was not logged" || return 1
+  grep -qF "Automation shutdown - application marked inactive" "$L" || fail "the simulation was not stopped" || return 1
+  # Ctrl, Shift and U are the test's own keys (see case_hotkeys); any other key down is one the
+  # program typed and left.
+  probe keys >"$WORK/keys"
+  local left
+  left=$(sed 's/^keys down://' "$WORK/keys" | tr ' ' '\n' | grep -vxE '|16|17|160|161|162|163|85' | tr '\n' ' ')
+  [ -z "$left" ] || fail "keys left down: $left" || return 1
+}
+
 # A fatal start-up error (status 1) shows its line in a message box titled "Nudgewell", as well as
 # on standard error, and the process ends with status 1 only once the box is closed: a data
 # folder that cannot be created (a file where its parent folder must be), a log that cannot be
@@ -309,6 +340,7 @@ run_case case_first_start
 run_case case_a_switch_click_is_saved_and_shown_at_the_next_start
 run_case case_the_advanced_view
 run_case case_hotkeys
+run_case case_closing_its_console_ends_it_in_order
 run_case case_a_fatal_start_up_error_shows_its_line_in_a_message_box
 run_case case_help_and_usage_errors_from_a_console
 

@@ -11,11 +11,18 @@
 //   window_probe text TITLE     the texts of the window's controls, each followed by a line
 //                               break (a message box: its message and its button)
 //   window_probe keys           "keys down:" and the virtual-key codes held down; exit 1 if any
+//   window_probe close-console TITLE
+//                               the close of its console, as Windows sends it, to the program
+//                               whose window is titled TITLE; then "exit status 0x…" once it has
+//                               ended; exit 1 when it could not be sent or the program still runs
+//                               after 60 s
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <string>
+
+#include "console_close.h"
 
 namespace {
 
@@ -55,7 +62,8 @@ void print_utf8(const wchar_t* text) {
 }
 
 int usage() {
-    std::fputs("usage: window_probe info TITLE | windows | close TITLE | text TITLE | keys\n", stderr);
+    std::fputs("usage: window_probe info TITLE | windows | close TITLE | close-console TITLE | text TITLE | keys\n",
+               stderr);
     return 2;
 }
 
@@ -97,6 +105,25 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (command == "close") return PostMessageW(w, WM_CLOSE, 0, 0) ? 0 : 1;
+    if (command == "close-console") {
+        DWORD id = 0;
+        GetWindowThreadProcessId(w, &id);
+        const HANDLE process = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION |
+                                               PROCESS_VM_READ | PROCESS_VM_WRITE | SYNCHRONIZE,
+                                           FALSE, id);
+        if (!process || !wintest::send_console_close(process)) {
+            std::fprintf(stderr, "window_probe: the close could not be sent: error %lu\n", GetLastError());
+            return 1;
+        }
+        if (WaitForSingleObject(process, 60000) != WAIT_OBJECT_0) {
+            std::fprintf(stderr, "window_probe: the program still runs\n");
+            return 1;
+        }
+        DWORD status = 0;
+        GetExitCodeProcess(process, &status);
+        std::printf("exit status 0x%08lX\n", status);
+        return 0;
+    }
     if (command == "text") {
         EnumChildWindows(
             w,
