@@ -170,15 +170,21 @@ TEST_F(WineWindowListTest, MinimisedWindowIsRestoredAndBroughtToTheFront) {
     EXPECT_EQ(GetForegroundWindow(), other) << "in front: " << describe(GetForegroundWindow());
 }
 
+// The program's own window is the last in the system's order whose title holds the name asked
+// for, so it would win were it not skipped.
 TEST_F(WineWindowListTest, NeverSwitchesToItsOwnWindow) {
-    const HWND notes = create(L"Nudgewell Notes [own]");
     const HWND own = create(L"Nudgewell");
-    SetForegroundWindow(own);
-    pump();
+    const HWND notes = create(L"Nudgewell Notes [own]");
+    const HWND elsewhere = create(L"Elsewhere [own]");
+    SetForegroundWindow(elsewhere);
+    ASSERT_TRUE(wintest::pump_until([&] { return GetForegroundWindow() == elsewhere; }))
+        << "in front: " << describe(GetForegroundWindow());
+    ASSERT_EQ(z_order({{own, "Nudgewell"}, {notes, "Nudgewell Notes [own]"}}),
+              (Titles{"Nudgewell Notes [own]", "Nudgewell"}));
 
     WindowsAppSwitcher switcher(engine::make_window_api());
     EXPECT_TRUE(switcher.switch_to_app("Nudgewell"));
-    pump();
+    wintest::pump_until([&] { return GetForegroundWindow() != elsewhere; });
     EXPECT_EQ(GetForegroundWindow(), notes) << "in front: " << describe(GetForegroundWindow());
 }
 
