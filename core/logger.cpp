@@ -73,8 +73,8 @@ public:
     virtual ~Output() = default;
     virtual void write(const LogRecord& record) = 0;
     virtual void flush() = 0;
-    // Whether a failed write is reported once, as an ERROR record on the other outputs, rather than
-    // each time through the logger's error report on standard error.
+    // Whether only the first failed write is reported, as one line on standard error, rather than
+    // each one through the logger's error report (also on standard error).
     virtual bool reports_failure_once() const { return false; }
 };
 
@@ -157,24 +157,27 @@ private:
 class RootSink : public spdlog::sinks::sink {
 public:
     void log(const spdlog::details::log_msg& msg) override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (outputs_.empty()) return;
-        const LogRecord record = to_record(msg);
         std::exception_ptr failure;
-        std::vector<std::pair<const Slot*, std::string>> first_failures;
-        for (Slot& slot : outputs_) {
-            try {
-                slot.output->write(record);
-            } catch (...) {
-                if (!slot.output->reports_failure_once()) {
-                    if (!failure) failure = std::current_exception();
-                } else if (!slot.failure_reported) {
-                    slot.failure_reported = true;
-                    first_failures.emplace_back(&slot, text_of(std::current_exception()));
+        std::vector<std::string> first_failures;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (outputs_.empty()) return;
+            const LogRecord record = to_record(msg);
+            for (Slot& slot : outputs_) {
+                try {
+                    slot.output->write(record);
+                } catch (...) {
+                    if (!slot.output->reports_failure_once()) {
+                        if (!failure) failure = std::current_exception();
+                    } else if (!slot.failure_reported) {
+                        slot.failure_reported = true;
+                        first_failures.push_back(text_of(std::current_exception()));
+                    }
                 }
             }
         }
-        for (const auto& [slot, text] : first_failures) report(*slot, record.time, text);
+        // Outside the lock: a standard error nobody reads holds only this thread.
+        for (const std::string& text : first_failures) report(msg.time, text);
         // To the logger's own error report (standard error).
         if (failure) std::rethrow_exception(failure);
     }
@@ -207,18 +210,14 @@ private:
         }
     }
 
-    // The failed output's first failure, as an ERROR record on the other outputs.
-    void report(const Slot& failed, std::chrono::system_clock::time_point time, const std::string& what) {
-        const LogRecord note{spdlog::level::err, time, "logger",
-                             what + "; its later failures are not reported"};
-        for (Slot& slot : outputs_) {
-            if (&slot == &failed) continue;
-            try {
-                slot.output->write(note);
-            } catch (...) {
-                // That output's own failure shows with the record it failed on.
-            }
-        }
+    // An output's first failure, as one line on standard error in the file's layout; the record
+    // it failed on is dropped from that output.
+    static void report(std::chrono::system_clock::time_point time, const std::string& what) {
+        const LogRecord note{spdlog::level::err, time, "logger", what + "; its later failures are not reported"};
+        const std::string line = format_record(note) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+        std::clearerr(stderr);
     }
 
     std::mutex mutex_;

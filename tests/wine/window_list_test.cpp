@@ -1,12 +1,14 @@
 // The window-list switcher through the real user32 (run under wine): windows of the test's own,
 // a tool window, a hidden one and a minimised one; listing in z-order, restoring and bringing a
-// window to the front, and windows closing while the list is read.
+// window to the front, and windows closing while the list is read. The windows live on a desktop
+// of the test's own, apart from the windows of the programs that run beside it.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,11 +27,47 @@ engine::WindowId id_of(HWND hwnd) {
     return static_cast<engine::WindowId>(reinterpret_cast<std::uintptr_t>(hwnd));
 }
 
+// A window as a failure message names it: its handle, title and class, and the program it
+// belongs to (other characters than ASCII shown as '?').
+std::string describe(HWND hwnd) {
+    if (hwnd == nullptr) return "no window";
+    const auto ascii = [](const wchar_t* text) {
+        std::string out;
+        for (const wchar_t* c = text; *c; ++c) out += *c < 0x80 ? static_cast<char>(*c) : '?';
+        return out;
+    };
+    wchar_t title[256] = {}, cls[256] = {}, image[MAX_PATH] = {};
+    GetWindowTextW(hwnd, title, 256);
+    GetClassNameW(hwnd, cls, 256);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)) {
+        DWORD size = MAX_PATH;
+        QueryFullProcessImageNameW(process, 0, image, &size);
+        CloseHandle(process);
+    }
+    char handle[32];
+    std::snprintf(handle, sizeof handle, "%#llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(hwnd)));
+    return std::string(handle) + " \"" + ascii(title) + "\" of class " + ascii(cls) + " in " +
+           (pid == GetCurrentProcessId() ? std::string("this test") : ascii(image));
+}
+
 // Runs this thread's window messages for a tenth of a second.
 void pump() { wintest::pump_until([] { return false; }, std::chrono::milliseconds(100)); }
 
 class WineWindowListTest : public ::testing::Test {
 protected:
+    // The other Windows tests run at the same time on the same wine server and display, and some
+    // open windows of their own (a console window, which takes the foreground when it opens). On
+    // a desktop of this test's own they are not in the window list and cannot take its
+    // foreground. Done before this thread has any window; kept until the process ends.
+    static void SetUpTestSuite() {
+        const std::wstring name = L"NudgewellWindowListTest" + std::to_wstring(GetCurrentProcessId());
+        const HDESK desktop = CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+        ASSERT_NE(desktop, nullptr) << "CreateDesktopW failed: " << GetLastError();
+        ASSERT_TRUE(SetThreadDesktop(desktop)) << "SetThreadDesktop failed: " << GetLastError();
+    }
+
     void SetUp() override {
         WNDCLASSW wc{};
         wc.lpfnWndProc = DefWindowProcW;
@@ -117,31 +155,37 @@ TEST_F(WineWindowListTest, MinimisedWindowIsRestoredAndBroughtToTheFront) {
     SetForegroundWindow(other);
     pump();
     ASSERT_TRUE(IsIconic(target));
-    ASSERT_EQ(GetForegroundWindow(), other);
+    ASSERT_EQ(GetForegroundWindow(), other) << "in front: " << describe(GetForegroundWindow());
 
     WindowsAppSwitcher switcher(engine::make_window_api());
     fakes::LogCapture log("platform_adapter");
     EXPECT_TRUE(switcher.switch_to_app("CAFÉ MINIMISED"));
     pump();
     EXPECT_FALSE(IsIconic(target));
-    EXPECT_EQ(GetForegroundWindow(), target);
+    EXPECT_EQ(GetForegroundWindow(), target) << "in front: " << describe(GetForegroundWindow());
     EXPECT_EQ(log.messages(spdlog::level::debug), Titles{"Switched to window: CAFÉ MINIMISED"});
 
     EXPECT_TRUE(switcher.switch_to_app("other [min]"));
     pump();
-    EXPECT_EQ(GetForegroundWindow(), other);
+    EXPECT_EQ(GetForegroundWindow(), other) << "in front: " << describe(GetForegroundWindow());
 }
 
+// The program's own window is the last in the system's order whose title holds the name asked
+// for, so it would win were it not skipped.
 TEST_F(WineWindowListTest, NeverSwitchesToItsOwnWindow) {
-    const HWND notes = create(L"Nudgewell Notes [own]");
     const HWND own = create(L"Nudgewell");
-    SetForegroundWindow(own);
-    pump();
+    const HWND notes = create(L"Nudgewell Notes [own]");
+    const HWND elsewhere = create(L"Elsewhere [own]");
+    SetForegroundWindow(elsewhere);
+    ASSERT_TRUE(wintest::pump_until([&] { return GetForegroundWindow() == elsewhere; }))
+        << "in front: " << describe(GetForegroundWindow());
+    ASSERT_EQ(z_order({{own, "Nudgewell"}, {notes, "Nudgewell Notes [own]"}}),
+              (Titles{"Nudgewell Notes [own]", "Nudgewell"}));
 
     WindowsAppSwitcher switcher(engine::make_window_api());
     EXPECT_TRUE(switcher.switch_to_app("Nudgewell"));
-    pump();
-    EXPECT_EQ(GetForegroundWindow(), notes);
+    wintest::pump_until([&] { return GetForegroundWindow() != elsewhere; });
+    EXPECT_EQ(GetForegroundWindow(), notes) << "in front: " << describe(GetForegroundWindow());
 }
 
 TEST_F(WineWindowListTest, WindowClosedWhileListingIsSkipped) {

@@ -306,8 +306,8 @@ TEST(LoggingProcess, ConsoleThatCannotBeWrittenDoesNotStopTheProgram) {
 }
 
 // A log file that cannot be written (a full disk) loses only the file's lines: the console keeps
-// every record, the file's failure is reported once, as an ERROR line on the console, and the
-// program goes on.
+// every record on standard output, the file's failure is reported once, on standard error (where
+// it shows also when standard output goes nowhere), and the program goes on.
 TEST(LoggingProcess, LogFileThatCannotBeWrittenKeepsTheConsoleLines) {
     ASSERT_TRUE(fs::exists("/dev/full"));
     TempDir dir{"full-file"};
@@ -324,17 +324,18 @@ TEST(LoggingProcess, LogFileThatCannotBeWrittenKeepsTheConsoleLines) {
     ASSERT_TRUE(WIFEXITED(child.status)) << "status " << child.status;
     EXPECT_EQ(WEXITSTATUS(child.status), 0);
     std::vector<std::string> mine;
-    int reports = 0;
     for (const auto& line : split_lines(child.out)) {
         const std::size_t at = line.find(" - full_check - ");
         if (at != std::string::npos) mine.push_back(line.substr(at + 16));
-        if (line.find("cannot write to the log file") == std::string::npos) continue;
-        ++reports;
-        EXPECT_EQ(line.rfind("\x1b[31m[ERROR]\x1b[0m ", 0), 0u) << line;
     }
     EXPECT_EQ(mine, (std::vector<std::string>{"first record", "second record", "third record"})) << child.out;
-    EXPECT_EQ(reports, 1) << child.out;
-    EXPECT_EQ(child.err.find("cannot write to the log file"), std::string::npos) << child.err;
+    EXPECT_EQ(child.out.find("cannot write to the log file"), std::string::npos) << child.out;
+    const auto errors = split_lines(child.err);
+    ASSERT_EQ(errors.size(), 1u) << child.err;
+    EXPECT_TRUE(std::regex_match(errors[0], std::regex("^ERROR [-0-9]+ [:0-9]+ - logger - cannot write to the log "
+                                                       "file .*nudgewell\\.log; its later failures are not "
+                                                       "reported$")))
+        << errors[0];
 }
 
 // A console whose reader has gone (glidestone --debug | head -1): after the process start's
