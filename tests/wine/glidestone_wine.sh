@@ -109,6 +109,29 @@ icon_matches() {
 
 fresh_data() { rm -rf "$D"; }
 
+# start_with PREFERENCES: the program started with --debug on a fresh data folder whose
+# preferences.json holds PREFERENCES (backslash escapes such as \r\n stand for their characters),
+# once its hotkeys listen and its window is up.
+start_with() {
+  fresh_data
+  mkdir -p "$D"
+  printf '%b' "$1" >"$D/preferences.json"
+  start_program --debug
+  wait_for "$L" "Hotkey listener started" 90 || return 1
+  wait_for "$L" "Main screen displayed" 90 || return 1
+  main_window 60 >/dev/null || fail "no window"
+}
+
+# no_key_left_down OWN: no key is down that the program typed and left. Ctrl and Shift (16, 17,
+# 160-163) and OWN, the code of the test's own last key, are the test's: wine takes their releases
+# only while one of its windows has the keyboard, which the ended program's may have had.
+no_key_left_down() {
+  probe keys >"$WORK/keys"
+  local left
+  left=$(sed 's/^keys down://' "$WORK/keys" | tr ' ' '\n' | grep -vxE "|16|17|160|161|162|163|$1" | tr '\n' ' ')
+  [ -z "$left" ] || fail "keys left down: $left"
+}
+
 # First start: the window "Nudgewell" at 715x570 with the Windows variant of the screen (key caps
 # in words), the icon from the program's icons, no set-up wizard and nothing of onboarding stored.
 case_first_start() {
@@ -201,13 +224,7 @@ case_the_advanced_view() {
 # pointer moves and typing begins), Ctrl+Shift+K stops it, and after a second start Ctrl+Shift+0
 # during typing ends the process with status 0 and none of the keys it typed left down.
 case_hotkeys() {
-  fresh_data
-  mkdir -p "$D"
-  printf '{\r\n  "enable_mouse_movement": true,\r\n  "mouse_intensity": 2,\r\n  "enable_keyboard_activity": true,\r\n  "keyboard_intensity": 2,\r\n  "theme": "dark"\r\n}' >"$D/preferences.json"
-  start_program --debug
-  wait_for "$L" "Hotkey listener started" 90 || return 1
-  wait_for "$L" "Main screen displayed" 90 || return 1
-  main_window 60 >/dev/null || fail "no window" || return 1
+  start_with '{\r\n  "enable_mouse_movement": true,\r\n  "mouse_intensity": 2,\r\n  "enable_keyboard_activity": true,\r\n  "keyboard_intensity": 2,\r\n  "theme": "dark"\r\n}' || return 1
   local from
   xdotool mousemove 100 100
   from=$(pointer)
@@ -226,13 +243,8 @@ case_hotkeys() {
   wait_exit 60 || return 1
   [ "$RC" -eq 0 ] || fail "exit status $RC after the emergency stop" || return 1
   grep -qF "Hotkey triggered: Ctrl+Shift+0 (Emergency Shutdown)" "$L" || fail "the emergency stop was not logged" || return 1
-  # Ctrl, Shift and 0 are the test's own keys, pressed on the X side: wine takes their releases
-  # only while one of its windows has the keyboard, which the ended program's may have had. Any
-  # other key down is one the program typed and left.
-  probe keys >"$WORK/keys"
-  local left
-  left=$(sed 's/^keys down://' "$WORK/keys" | tr ' ' '\n' | grep -vxE '|16|17|160|161|162|163|48' | tr '\n' ' ')
-  [ -z "$left" ] || fail "keys left down: $left" || return 1
+  # Ctrl, Shift and 0 are the test's own keys, pressed on the X side.
+  no_key_left_down 48 || return 1
 }
 
 # Closing the console the program was started from, while it types: the close comes as Windows
@@ -240,13 +252,7 @@ case_hotkeys() {
 # (STATUS_CONTROL_C_EXIT), the request and the simulation's stop are logged, and none of the keys
 # it typed is left down.
 case_closing_its_console_ends_it_in_order() {
-  fresh_data
-  mkdir -p "$D"
-  printf '{\r\n  "enable_mouse_movement": true,\r\n  "enable_keyboard_activity": true,\r\n  "keyboard_intensity": 2,\r\n  "theme": "dark"\r\n}' >"$D/preferences.json"
-  start_program --debug
-  wait_for "$L" "Hotkey listener started" 90 || return 1
-  wait_for "$L" "Main screen displayed" 90 || return 1
-  main_window 60 >/dev/null || fail "no window" || return 1
+  start_with '{\r\n  "enable_mouse_movement": true,\r\n  "enable_keyboard_activity": true,\r\n  "keyboard_intensity": 2,\r\n  "theme": "dark"\r\n}' || return 1
   xdotool key ctrl+shift+u
   wait_for "$L" "Automation started via hotkey" 30 || return 1
   wait_for "$L" "Starting typing session" 30 || return 1
@@ -258,12 +264,8 @@ case_closing_its_console_ends_it_in_order() {
   grep -qF "CTRL_CLOSE_EVENT received - stopping automation and ending the process" "$L" ||
     fail "the request was not logged" || return 1
   grep -qF "Automation shutdown - application marked inactive" "$L" || fail "the simulation was not stopped" || return 1
-  # Ctrl, Shift and U are the test's own keys (see case_hotkeys); any other key down is one the
-  # program typed and left.
-  probe keys >"$WORK/keys"
-  local left
-  left=$(sed 's/^keys down://' "$WORK/keys" | tr ' ' '\n' | grep -vxE '|16|17|160|161|162|163|85' | tr '\n' ' ')
-  [ -z "$left" ] || fail "keys left down: $left" || return 1
+  # Ctrl, Shift and U are the test's own keys.
+  no_key_left_down 85 || return 1
 }
 
 # A fatal start-up error (status 1) shows its line in a message box titled "Nudgewell", as well as

@@ -91,6 +91,21 @@ for i in $(seq "$COUNT"); do
     [ "$said" = "x11-session: DISPLAY=${displays[$((i - 1))]}" ]
 done
 
+# stop_session SESSION TARGET SIG WHAT: sends SIG to TARGET (the session, or its group as -SESSION),
+# waits until the session has ended and sets S to its status. 120 s: only a session that waits for
+# its command's own end gets there; it then fails the check and is killed with what it started.
+stop_session() {
+  local session=$1 target=$2 sig=$3 what=$4
+  kill "-$sig" -- "$target"
+  for _ in $(seq 1200); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$session" 2>/dev/null; then
+    check "$what ends it within 120 s" false
+    kill -KILL -- "-$session" 2>/dev/null
+  fi
+  S=0
+  wait "$session" || S=$?
+}
+
 # A stop sent to the session alone (as timeout or a CI runner sends it) reaches the command at
 # once: the session ends with the command's status soon after, not when the command would have
 # ended by itself, and takes its server with it.
@@ -102,15 +117,8 @@ for sig in TERM INT; do
   pids+=("$session")
   for _ in $(seq 1200); do [ -s "$WORK/stopped.pid" ] && break; sleep 0.1; done
   command_pid=$(cat "$WORK/stopped.pid" 2>/dev/null)
-  kill "-$sig" "$session"
-  # 120 s: only a session that waits for its command's own end (600 s) gets there.
-  for _ in $(seq 1200); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$session" 2>/dev/null; then
-    check "SIG$sig to the session ends it within 120 s" false
-    kill -KILL -- "-$session" 2>/dev/null
-  fi
-  s=0
-  wait "$session" || s=$?
+  stop_session "$session" "$session" "$sig" "SIG$sig to the session"
+  s=$S
   [ "$sig" = TERM ] && want=143 || want=130
   check "SIG$sig: the session ends with the command's status $want, got $s" [ "$s" = "$want" ]
   check "SIG$sig: the command has ended" bash -c "! kill -0 ${command_pid:-0} 2>/dev/null"
@@ -138,14 +146,8 @@ env --default-signal=INT setsid bash "$SESSION" bash "$WORK/ends-slowly.sh" "$WO
 session=$!
 pids+=("$session")
 for _ in $(seq 1200); do [ -s "$WORK/stopped.pid" ] && break; sleep 0.1; done
-kill -INT -- "-$session"
-for _ in $(seq 1200); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$session" 2>/dev/null; then
-  check "SIGINT to the session's group ends it within 120 s" false
-  kill -KILL -- "-$session" 2>/dev/null
-fi
-s=0
-wait "$session" || s=$?
+stop_session "$session" "-$session" INT "SIGINT to the session's group"
+s=$S
 check "SIGINT to the group: the session ends with the command's status 130, got $s" [ "$s" = 130 ]
 said=$(cat "$WORK/display-after-interrupt" 2>/dev/null)
 check "SIGINT to the group: the command still had its display while it ended (${said:-it never said})" \
