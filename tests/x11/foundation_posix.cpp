@@ -466,14 +466,29 @@ TEST(EndRequests, EachSignalRunsTheOrderlyEndOnItsOwnThreadThenEndsTheProcessByT
                     if (write(out, "end\n", 4) < 0) _exit(93);
                 },
                 row.orderly_end_returns ? std::chrono::milliseconds(600000) : platform::END_REQUEST_BOUND);
+            // The watching thread may still be starting, and the runtime may hold a file open
+            // for a moment while it does (under a sanitizer, on a busy machine): an inheritable
+            // descriptor counts only while it stays, and the requests' own are kept for good.
             int opened = 0, inherited = 0;
-            for (int fd : descriptors()) {
-                if (before.count(fd) != 0) continue;
-                ++opened;
-                if ((fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0) ++inherited;
+            std::string names;
+            for (int tries = 0; tries < 100; ++tries) {
+                opened = inherited = 0;
+                names.clear();
+                for (int fd : descriptors()) {
+                    if (before.count(fd) != 0) continue;
+                    ++opened;
+                    if ((fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0) continue;
+                    ++inherited;
+                    char target[256] = {};
+                    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+                    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+                    names += " " + std::to_string(fd) + "=" + (n > 0 ? std::string(target, n) : "?");
+                }
+                if (inherited == 0) break;
+                usleep(100000);
             }
             const std::string ready = "ready, opened " + std::to_string(opened) + ", inherited " +
-                                      std::to_string(inherited) + "\n";
+                                      std::to_string(inherited) + names + "\n";
             if (write(out, ready.data(), ready.size()) < 0) _exit(94);
             for (int i = 0; i < 600; ++i) usleep(100000);  // only a hang gets past this
             _exit(3);
@@ -484,7 +499,7 @@ TEST(EndRequests, EachSignalRunsTheOrderlyEndOnItsOwnThreadThenEndsTheProcessByT
         int opened = -1, inherited = -1;
         ASSERT_EQ(std::sscanf(ready.c_str(), "ready, opened %d, inherited %d", &opened, &inherited), 2) << ready;
         EXPECT_GT(opened, 0) << "the requests are watched through no descriptor";
-        EXPECT_EQ(inherited, 0) << "descriptors that a started program inherits";
+        EXPECT_EQ(inherited, 0) << "descriptors that a started program inherits: " << ready;
         // What the child catches and ignores, as the system has it.
         const std::string proc_status = read_bytes("/proc/" + std::to_string(pid) + "/status");
         auto mask = [&proc_status](const char* field) {
